@@ -1,0 +1,368 @@
+#include "SingleApplicationPrivate.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QRandomGenerator>
+#include <QSharedMemory>
+#include <QThread>
+#include <QtEndian>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+// Connections a first instance keeps at once; more are refused.
+constexpr int kMaxConnections = 64;
+constexpr quint8 kStageRejected = 0xFF;
+
+int timeLeft(const QElapsedTimer& timer, int timeoutMs)
+{
+    return int(qMax<qint64>(1, timeoutMs - timer.elapsed()));
+}
+} // namespace
+
+SingleApplicationPrivate::SingleApplicationPrivate(quint32 options, const QStringList& extraData)
+    : options_(options)
+    , extraData_(extraData)
+{
+}
+
+SingleApplicationPrivate::~SingleApplicationPrivate()
+{
+    if (socket_) {
+        socket_->abort();
+        delete socket_;
+        socket_ = nullptr;
+    }
+    if (memory_) {
+        const bool locked = memory_->lock();
+        if (server_) {
+            server_->close();
+            delete server_;
+            server_ = nullptr;
+            SingleInstanceBlock* b = locked ? block() : nullptr;
+            // Only give up the block while it still names this process.
+            if (b && b->primaryPid == QCoreApplication::applicationPid()) {
+                b->primary = false;
+                b->primaryPid = -1;
+                setBlockUser(*b, QString());
+                b->checksum = blockChecksum(*b);
+            }
+        }
+        if (locked)
+            memory_->unlock();
+        delete memory_;
+        memory_ = nullptr;
+    }
+}
+
+QString SingleApplicationPrivate::queryUserName()
+{
+    return queryCurrentUserName();
+}
+
+QString SingleApplicationPrivate::deriveBlockName() const
+{
+    BlockNameInputs in;
+    in.applicationName = QCoreApplication::applicationName();
+    in.organizationName = QCoreApplication::organizationName();
+    in.organizationDomain = QCoreApplication::organizationDomain();
+    in.extraData = extraData_;
+    in.applicationVersion = QCoreApplication::applicationVersion();
+    in.executablePath = QCoreApplication::applicationFilePath();
+    if (options_ & SingleInstanceUserScope)
+        in.userName = queryUserName();
+    in.options = options_;
+    return ::deriveBlockName(in);
+}
+
+void SingleApplicationPrivate::sleepRandomly()
+{
+    QThread::msleep(QRandomGenerator::global()->bounded(8, 18));
+}
+
+SingleInstanceBlock* SingleApplicationPrivate::block() const
+{
+    return static_cast<SingleInstanceBlock*>(memory_->data());
+}
+
+SingleApplicationPrivate::StartResult SingleApplicationPrivate::fail(const char* message)
+{
+    qCritical("%s", message);
+    qCritical().noquote() << "SingleApplication:" << int(memory_->error()) << memory_->errorString();
+    return StartResult::Failed;
+}
+
+SingleApplicationPrivate::StartResult SingleApplicationPrivate::start(bool allowSecondary, int timeoutMs)
+{
+    blockName_ = deriveBlockName();
+    sleepRandomly();
+
+    memory_ = new QSharedMemory(blockName_);
+    if (memory_->create(kSingleInstanceBlockSize, QSharedMemory::ReadWrite)) {
+        if (!memory_->lock())
+            return fail("SingleApplication: Unable to lock memory block after create.");
+        resetBlock(*block());
+    } else {
+        if (memory_->error() != QSharedMemory::AlreadyExists)
+            return fail("SingleApplication: Unable to create block.");
+        if (!memory_->attach(QSharedMemory::ReadWrite) || memory_->size() < kSingleInstanceBlockSize)
+            return fail("SingleApplication: Unable to attach to shared memory block.");
+        if (!memory_->lock())
+            return fail("SingleApplication: Unable to lock memory block after attach.");
+    }
+
+    // A block left half-written by a process that died is repaired after 5 s.
+    QElapsedTimer timer;
+    timer.start();
+    while (blockChecksum(*block()) != block()->checksum) {
+        if (timer.elapsed() > 5000)
+            resetBlock(*block());
+        memory_->unlock();
+        sleepRandomly();
+        if (!memory_->lock())
+            return fail("SingleApplication: Unable to lock memory after random wait.");
+    }
+
+    // The block outlives a killed first instance; take it over when its
+    // owner is gone.
+    SingleInstanceBlock* b = block();
+    if (b->primary && !primaryAlive(b->primaryPid)) {
+        qWarning("SingleApplication: Recovering the block of a first instance that is gone.");
+        b->primary = false;
+        b->primaryPid = -1;
+        setBlockUser(*b, QString());
+        b->checksum = blockChecksum(*b);
+    }
+
+    if (!b->primary) {
+        becomePrimary();
+        memory_->unlock();
+        return StartResult::FirstInstance;
+    }
+
+    if (!allowSecondary) {
+        memory_->unlock();
+        connectToFirstInstance(timeoutMs, HandshakeNewInstance);
+        return StartResult::OtherInstanceRunning;
+    }
+
+    b->laterCount += 1;
+    b->checksum = blockChecksum(*b);
+    instanceNumber_ = b->laterCount;
+    memory_->unlock();
+    if (options_ & SingleInstanceNotifyLater)
+        connectToFirstInstance(timeoutMs, HandshakeSecondaryInstance);
+    return StartResult::SecondaryInstance;
+}
+
+bool SingleApplicationPrivate::primaryAlive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    if (pid == QCoreApplication::applicationPid())
+        return true;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    // The number may belong to another process by now: the owner is alive
+    // only while its server answers.
+    QLocalSocket probe;
+    probe.connectToServer(blockName_);
+    if (probe.state() == QLocalSocket::ConnectedState || probe.waitForConnected(500)) {
+        probe.abort();
+        return true;
+    }
+    const QLocalSocket::LocalSocketError error = probe.error();
+    return error != QLocalSocket::ServerNotFoundError && error != QLocalSocket::ConnectionRefusedError;
+}
+
+void SingleApplicationPrivate::becomePrimary()
+{
+    SingleInstanceBlock* b = block();
+    b->primary = true;
+    b->primaryPid = QCoreApplication::applicationPid();
+    setBlockUser(*b, queryUserName());
+    b->checksum = blockChecksum(*b);
+    instanceNumber_ = 0;
+    startServer();
+}
+
+void SingleApplicationPrivate::startServer()
+{
+    QLocalServer::removeServer(blockName_);
+    server_ = new QLocalServer();
+    server_->setSocketOptions((options_ & SingleInstanceUserScope) ? QLocalServer::UserAccessOption
+                                                                   : QLocalServer::WorldAccessOption);
+    if (!server_->listen(blockName_)) {
+        qCritical().noquote() << "SingleApplication: Unable to listen for later instances:"
+                              << server_->errorString();
+    }
+    connect(server_, &QLocalServer::newConnection, this, &SingleApplicationPrivate::slotConnectionEstablished);
+}
+
+qint64 SingleApplicationPrivate::firstInstanceProcessId() const
+{
+    if (!memory_ || !memory_->lock())
+        return -1;
+    const qint64 pid = block()->primaryPid;
+    memory_->unlock();
+    return pid;
+}
+
+QString SingleApplicationPrivate::firstInstanceUserName() const
+{
+    if (!memory_ || !memory_->lock())
+        return QString();
+    const QString user = blockUser(*block());
+    memory_->unlock();
+    return user;
+}
+
+bool SingleApplicationPrivate::connectToFirstInstance(int timeoutMs, qint8 kind)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!socket_)
+        socket_ = new QLocalSocket();
+    if (socket_->state() == QLocalSocket::ConnectedState)
+        return true;
+    for (;;) {
+        sleepRandomly();
+        if (socket_->state() != QLocalSocket::ConnectingState)
+            socket_->connectToServer(blockName_, QIODevice::ReadWrite);
+        if (socket_->state() == QLocalSocket::ConnectingState)
+            socket_->waitForConnected(timeLeft(timer, timeoutMs));
+        if (socket_->state() == QLocalSocket::ConnectedState)
+            break;
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+    }
+    const QByteArray body = handshakeBody(blockName_, kind, qint32(instanceNumber_));
+    return writeFramedMessage(timeLeft(timer, timeoutMs), body);
+}
+
+bool SingleApplicationPrivate::writeFramedMessage(int timeoutMs, const QByteArray& body)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!writeAndAwaitAck(timeoutMs, lengthFrame(body.size())))
+        return false;
+    return writeAndAwaitAck(timeLeft(timer, timeoutMs), body);
+}
+
+bool SingleApplicationPrivate::writeAndAwaitAck(int timeoutMs, const QByteArray& bytes)
+{
+    if (!socket_ || socket_->state() != QLocalSocket::ConnectedState)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    if (socket_->write(bytes) != bytes.size())
+        return false;
+    socket_->flush();
+    while (socket_->bytesToWrite() > 0 && timer.elapsed() < timeoutMs)
+        if (!socket_->waitForBytesWritten(timeLeft(timer, timeoutMs)))
+            break;
+    const bool arrived = socket_->bytesAvailable() > 0 || socket_->waitForReadyRead(timeLeft(timer, timeoutMs));
+    if (arrived) {
+        char ack;
+        socket_->getChar(&ack);
+    }
+    return arrived;
+}
+
+bool SingleApplicationPrivate::sendToFirstInstance(const QByteArray& message, int timeoutMs)
+{
+    if (isFirstInstance() || message.size() > kMaxMessageLength)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    if (!connectToFirstInstance(timeoutMs, HandshakeReconnect))
+        return false;
+    return writeFramedMessage(timeLeft(timer, timeoutMs), message);
+}
+
+void SingleApplicationPrivate::slotConnectionEstablished()
+{
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (connections_.size() >= kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connections_.insert(socket, LocalConnectionRecord());
+        connect(socket, &QLocalSocket::aboutToClose, this, [this, socket] { slotClientConnectionClosed(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { connections_.remove(socket); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
+    }
+}
+
+void SingleApplicationPrivate::readFrames(QLocalSocket* socket)
+{
+    for (;;) {
+        auto it = connections_.find(socket);
+        if (it == connections_.end() || !socket->isOpen())
+            return;
+        LocalConnectionRecord& record = it.value();
+        if (record.stage == kStageRejected)
+            return;
+        if (record.stage == 0 || record.stage == 2) {
+            if (socket->bytesAvailable() < 8)
+                return;
+            uchar raw[8];
+            if (socket->read(reinterpret_cast<char*>(raw), 8) != 8)
+                return;
+            const qint64 length = qFromBigEndian<qint64>(raw);
+            const qint64 limit = record.stage == 0 ? kMaxHandshakeLength : kMaxMessageLength;
+            if (length < 0 || length > limit) {
+                reject(socket, record);
+                return;
+            }
+            record.length = quint64(length);
+            record.stage = record.stage == 0 ? 1 : 3;
+            socket->putChar('\n');
+        } else if (record.stage == 1) {
+            if (quint64(socket->bytesAvailable()) < record.length)
+                return;
+            const QByteArray body = socket->read(qint64(record.length));
+            const Handshake handshake = parseHandshakeBody(body, blockName_);
+            if (!handshake.accepted) {
+                reject(socket, record);
+                return;
+            }
+            record.instance = quint32(handshake.instance);
+            record.stage = 2;
+            socket->putChar('\n');
+            if (handshake.kind == HandshakeNewInstance
+                || (handshake.kind == HandshakeSecondaryInstance && (options_ & SingleInstanceNotifyLater)))
+                emit instanceStarted();
+        } else {
+            if (quint64(socket->bytesAvailable()) < record.length)
+                return;
+            const QByteArray message = socket->read(qint64(record.length));
+            const quint32 instance = record.instance;
+            record.stage = 2;
+            socket->putChar('\n');
+            // Receivers may close the socket; the record is looked up again.
+            emit receivedMessage(instance, message);
+        }
+    }
+}
+
+void SingleApplicationPrivate::reject(QLocalSocket* socket, LocalConnectionRecord& record)
+{
+    // No acknowledgement; nothing more is read from this peer.
+    record.stage = kStageRejected;
+    socket->abort();
+}
+
+void SingleApplicationPrivate::slotClientConnectionClosed(QLocalSocket* socket)
+{
+    // Frames that arrived just before the close still count, but only after
+    // a complete hand-shake (readFrames keeps that order).
+    if (socket->bytesAvailable() > 0)
+        readFrames(socket);
+}
