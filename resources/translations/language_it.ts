@@ -210,6 +210,10 @@
         <source>The picture could not be processed with the current settings, so it was not saved.</source>
         <translation>Impossibile elaborare l&apos;immagine con le impostazioni correnti, quindi non è stata salvata.</translation>
     </message>
+    <message>
+        <source>The picture could not be saved as &quot;%1&quot;.</source>
+        <translation>Impossibile salvare l&apos;immagine come &quot;%1&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>IQGuideDialog</name>
