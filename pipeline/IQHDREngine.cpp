@@ -4,6 +4,7 @@
 #include "IQHDRKernels.h"
 #include "IQImageConvert.h"
 #include "IQImageReadGuard.h"
+#include "IQMemoryCheck.h"
 #include "IQParallel.h"
 #include "IQYUVFrame.h"
 #include "RawContent.h"

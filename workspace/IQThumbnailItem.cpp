@@ -1,6 +1,7 @@
 #include "IQThumbnailItem.h"
 
 #include "IQImageReadGuard.h"
+#include "IQMemoryCheck.h"
 #include "RawContent.h"
 
 #include <QFileInfo>

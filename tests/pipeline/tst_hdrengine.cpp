@@ -3,7 +3,7 @@
 #include "DamagedFiles.h"
 #include "IQHDREngine.h"
 #include "IQImageConvert.h"
-#include "IQImageReadGuard.h"
+#include "IQMemoryCheck.h"
 #include "SyntheticScene.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // machine: photos that need more than all of it are refused from their
 // header, and large ones that fit still go through.
 #include "IQHDREngine.h"
-#include "IQImageReadGuard.h"
+#include "IQMemoryCheck.h"
 #include "StreamedPng.h"
 #include "SyntheticScene.h"
 

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include "IQImageReadGuard.h"
+#include "IQMemoryCheck.h"
 #include "IQThumbnailItem.h"
 #include "IQThumbsViewer.h"
 #include "DamagedFiles.h"

@@ -16,7 +16,7 @@
 #include "DamagedFiles.h"
 #include "DngWriter.h"
 #include "IQFileDialogs.h"
-#include "IQImageReadGuard.h"
+#include "IQMemoryCheck.h"
 #include "IQSettings.h"
 #include "IQThumbsViewer.h"
 #include "IQTilesFrame.h"
