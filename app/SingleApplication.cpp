@@ -19,6 +19,7 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowSecondary
     switch (d->start(allowSecondary, timeout)) {
     case SingleApplicationPrivate::StartResult::FirstInstance:
     case SingleApplicationPrivate::StartResult::SecondaryInstance:
+    case SingleApplicationPrivate::StartResult::Unguarded:
         return;
     case SingleApplicationPrivate::StartResult::OtherInstanceRunning:
         delete d;

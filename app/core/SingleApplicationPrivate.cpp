@@ -14,11 +14,24 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 // Connections a first instance keeps at once; more are refused.
 constexpr int kMaxConnections = 64;
+
+// The user at the other end of a local socket, from the kernel; -1 when unknown.
+qint64 peerUid(const QLocalSocket& socket)
+{
+    struct ucred cred;
+    socklen_t length = sizeof(cred);
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+        return -1;
+    return qint64(cred.uid);
+}
 
 int timeLeft(const QElapsedTimer& timer, int timeoutMs)
 {
@@ -70,7 +83,9 @@ SingleApplicationPrivate::~SingleApplicationPrivate()
         socket_ = nullptr;
     }
     if (memory_) {
-        const bool locked = memory_->lock();
+        // Only a first instance has something to give up; a start that
+        // failed does not wait for the lock a second time.
+        const bool locked = server_ && memory_->lock();
         if (server_) {
             server_->close();
             delete server_;
@@ -128,27 +143,51 @@ SingleApplicationPrivate::StartResult SingleApplicationPrivate::fail(const char*
     return StartResult::Failed;
 }
 
+SingleApplicationPrivate::StartResult SingleApplicationPrivate::runUnguarded(const QString& reason)
+{
+    if (!reason.isEmpty())
+        qWarning().noquote() << "SingleApplication:" << reason << "- running without the single-instance guard.";
+    delete memory_;
+    memory_ = nullptr;
+    unguarded_ = true;
+    return StartResult::Unguarded;
+}
+
 SingleApplicationPrivate::StartResult SingleApplicationPrivate::start(bool allowSecondary, int timeoutMs)
 {
     blockName_ = deriveBlockName();
     // The block and the socket sit in one folder that follows from the user
     // alone, so that starts with different environments still meet.
     const InstancePaths paths = instancePaths(blockName_);
+    if (paths.folder.isEmpty())
+        return runUnguarded(QString()); // instancePaths() said why
     serverName_ = paths.server;
     sleepRandomly();
 
     memory_ = new SingleInstanceMemory(paths);
-    if (memory_->create(kSingleInstanceBlockSize)) {
-        if (!memory_->lock())
-            return fail("SingleApplication: Unable to lock memory block after create.");
-        resetBlock(*block());
-    } else {
+    // The last user of a block may remove it between the look that found it
+    // and the attach; then it is made anew.
+    for (int attempt = 1;; ++attempt) {
+        if (memory_->create(kSingleInstanceBlockSize)) {
+            if (!memory_->lock())
+                return fail("SingleApplication: Unable to lock memory block after create.");
+            resetBlock(*block());
+            break;
+        }
+        // Anyone can use up the system's segments; that must not keep the program from starting.
+        if (memory_->error() == QSharedMemory::OutOfResources)
+            return runUnguarded(memory_->errorString());
         if (memory_->error() != QSharedMemory::AlreadyExists)
             return fail("SingleApplication: Unable to create block.");
-        if (!memory_->attach() || memory_->size() < kSingleInstanceBlockSize)
+        if (memory_->attach()) {
+            if (memory_->size() < kSingleInstanceBlockSize)
+                return fail("SingleApplication: Unable to attach to shared memory block.");
+            if (!memory_->lock())
+                return fail("SingleApplication: Unable to lock memory block after attach.");
+            break;
+        }
+        if (memory_->error() != QSharedMemory::NotFound || attempt == 3)
             return fail("SingleApplication: Unable to attach to shared memory block.");
-        if (!memory_->lock())
-            return fail("SingleApplication: Unable to lock memory block after attach.");
     }
 
     // A block left half-written by a process that died is repaired after 5 s.
@@ -226,8 +265,17 @@ void SingleApplicationPrivate::startServer()
     server_->setSocketOptions((options_ & SingleInstanceUserScope) ? QLocalServer::UserAccessOption
                                                                    : QLocalServer::WorldAccessOption);
     if (!server_->listen(serverName_)) {
-        qCritical().noquote() << "SingleApplication: Unable to listen for later instances:"
-                              << server_->errorString();
+        struct stat st;
+        if (::lstat(QFile::encodeName(serverName_).constData(), &st) == 0) {
+            const char* what = S_ISDIR(st.st_mode) ? "a folder" : S_ISSOCK(st.st_mode) ? "a socket" : "a file";
+            qCritical().noquote() << QStringLiteral("SingleApplication: The socket name %1 is taken by %2 of user %3; "
+                                                    "later starts cannot reach this instance.")
+                                         .arg(serverName_, QLatin1String(what))
+                                         .arg(st.st_uid);
+        } else {
+            qCritical().noquote() << "SingleApplication: Unable to listen for later instances:"
+                                  << server_->errorString();
+        }
     }
     connect(server_, &QLocalServer::newConnection, this, &SingleApplicationPrivate::slotConnectionEstablished);
 }
@@ -268,6 +316,13 @@ bool SingleApplicationPrivate::connectToFirstInstance(int timeoutMs, qint8 kind)
             break;
         if (timer.elapsed() >= timeoutMs)
             return false;
+    }
+    // The arguments go only to a server of this user.
+    if ((options_ & SingleInstanceUserScope) && peerUid(*socket_) != qint64(::geteuid())) {
+        qWarning().noquote() << "SingleApplication:" << serverName_
+                             << "is served by another user; nothing is sent to it.";
+        socket_->abort();
+        return false;
     }
     const QByteArray body = handshakeBody(blockName_, kind, qint32(instanceNumber_));
     return writeFramedMessage(timeLeft(timer, timeoutMs), body);
@@ -316,7 +371,9 @@ bool SingleApplicationPrivate::sendToFirstInstance(const QByteArray& message, in
 void SingleApplicationPrivate::slotConnectionEstablished()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (connections_.size() >= kMaxConnections) {
+        // With the user scope, frames count only from the same user.
+        if (connections_.size() >= kMaxConnections
+            || ((options_ & SingleInstanceUserScope) && peerUid(*socket) != qint64(::geteuid()))) {
             socket->abort();
             socket->deleteLater();
             continue;

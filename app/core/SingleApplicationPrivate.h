@@ -23,6 +23,7 @@ public:
         SecondaryInstance,
         OtherInstanceRunning, // secondary instances not allowed: the caller ends with 0
         Failed,               // the shared block is unusable: the caller ends with 1
+        Unguarded,            // no safe place for the guard: runs alone, as a first instance
     };
 
     SingleApplicationPrivate(quint32 options, const QStringList& extraData);
@@ -30,7 +31,7 @@ public:
 
     StartResult start(bool allowSecondary, int timeoutMs);
 
-    bool isFirstInstance() const { return server_ != nullptr; }
+    bool isFirstInstance() const { return server_ != nullptr || unguarded_; }
     quint32 instanceNumber() const { return instanceNumber_; }
     QString blockName() const { return blockName_; }
     // The local server's address (a socket path in the instance folder); set by start().
@@ -54,6 +55,7 @@ signals:
 private:
     SingleInstanceBlock* block() const;
     StartResult fail(const char* message);
+    StartResult runUnguarded(const QString& reason);
     bool primaryAlive(qint64 pid);
     void becomePrimary();
     void startServer();
@@ -69,6 +71,7 @@ private:
     QString blockName_;
     QString serverName_;
     quint32 options_ = 0;
+    bool unguarded_ = false;
     QHash<QLocalSocket*, LocalConnectionRecord> connections_;
     QStringList extraData_;
 };

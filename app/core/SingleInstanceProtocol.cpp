@@ -31,6 +31,14 @@ bool isPrivateFolder(const QByteArray& path)
         && (st.st_mode & 077) == 0 && (st.st_mode & S_IRWXU) == S_IRWXU;
 }
 
+// Whether others can neither remove nor rename what is in the folder: a
+// folder others may write into needs the sticky bit.
+bool keepsEntries(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX));
+}
+
 bool fitsSocketPath(const QByteArray& folder)
 {
     return folder.size() + 1 + kBlockNameBytes <= kMaxSocketPathBytes;
@@ -171,7 +179,7 @@ Handshake parseHandshakeBody(const QByteArray& body, const QString& blockName)
 QString privateInstanceFolder(const QByteArray& parent)
 {
     const QByteArray own = parent + "/vantrel-" + QByteArray::number(quint32(::geteuid()));
-    if (!fitsSocketPath(own))
+    if (!fitsSocketPath(own) || !keepsEntries(parent))
         return QString();
     if (::mkdir(own.constData(), 0700) == 0) {
         // The process's umask must not take the owner's own rights away.
@@ -188,9 +196,17 @@ InstancePaths instancePaths(const QString& blockName)
     InstancePaths paths;
     paths.folder = privateInstanceFolder("/tmp");
     if (paths.folder.isEmpty()) {
-        paths.folder = QDir::tempPath();
-        qWarning().noquote() << "SingleApplication: /tmp/vantrel-" + QString::number(::geteuid())
-                                    + " is not a private folder of this user; using" << paths.folder;
+        // Names in a folder that others may write into can be taken before us.
+        const QString own = QStringLiteral("/tmp/vantrel-%1").arg(::geteuid());
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty() || !isPrivateFolder(runtime) || !fitsSocketPath(runtime)) {
+            qWarning().noquote() << "SingleApplication: Neither" << own << "nor $XDG_RUNTIME_DIR is a private folder "
+                                    "of this user; running without the single-instance guard.";
+            return paths;
+        }
+        paths.folder = QFile::decodeName(runtime);
+        qWarning().noquote() << "SingleApplication:" << own << "is not a private folder of this user; using"
+                             << paths.folder;
     }
     const QString base = paths.folder + QLatin1Char('/') + blockName;
     paths.server = base;

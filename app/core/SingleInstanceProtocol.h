@@ -88,20 +88,23 @@ Handshake parseHandshakeBody(const QByteArray& body, const QString& blockName);
 // alone, so every start of the same user finds the same one whatever its
 // environment ($TMPDIR, $XDG_RUNTIME_DIR): "<parent>/vantrel-<uid>", created
 // with mode 0700. It counts only when it is a real folder (not a link) of this
-// user that nobody else may enter and a socket path in it fits the address
-// limit; otherwise the result is empty.
+// user that nobody else may enter, in a parent where others cannot move it
+// away, and a socket path in it fits the address limit; otherwise the result
+// is empty.
 QString privateInstanceFolder(const QByteArray& parent);
 
 // Where the instances of one block name meet, all in one folder.
 struct InstancePaths
 {
-    QString folder;   // privateInstanceFolder("/tmp"), else the temporary folder
+    QString folder;   // privateInstanceFolder("/tmp"), else $XDG_RUNTIME_DIR; empty: no guard
     QString server;   // the first instance's socket
-    QString keyFile;  // the file the shared block's System V key is made from
+    QString keyFile;  // the record naming the shared block's System V segment
     QString lockFile; // the file whose lock guards the shared block
 };
-// The folder falls back to the temporary folder, with a warning, only when
-// the private one is unusable (say, taken by another user).
+// When the private folder is unusable (say, taken by another user), the
+// user's own $XDG_RUNTIME_DIR serves when it is private too; otherwise every
+// member is empty and the program runs without the guard. Both cases are
+// logged as warnings.
 InstancePaths instancePaths(const QString& blockName);
 
 // What one peer of the first instance has sent so far.
