@@ -66,6 +66,13 @@ bool writeRecord(const QString& path, const Record& record)
     const bool written = ::write(fd, text, size_t(n)) == n;
     return ::close(fd) == 0 && written;
 }
+
+// Whether the record names a usable segment.
+bool recordedSegment(const QString& path, Record& record)
+{
+    struct shmid_ds ds;
+    return readRecord(path, record) && ::shmctl(int(record.id), IPC_STAT, &ds) == 0 && matches(record, ds);
+}
 } // namespace
 
 SingleInstanceMemory::SingleInstanceMemory(const InstancePaths& paths)
@@ -111,22 +118,14 @@ void SingleInstanceMemory::setError(QSharedMemory::SharedMemoryError error, cons
     errorString_ = what;
 }
 
-int SingleInstanceMemory::recordedSegment() const
-{
-    Record record;
-    struct shmid_ds ds;
-    if (!readRecord(keyFile_, record) || ::shmctl(int(record.id), IPC_STAT, &ds) != 0 || !matches(record, ds))
-        return -1;
-    return int(record.id);
-}
-
 bool SingleInstanceMemory::create(qsizetype size)
 {
     const bool own = !locked_;
     if (own && !lock())
         return false;
     bool created = false;
-    if (data_ || recordedSegment() >= 0) {
+    Record record;
+    if (data_ || recordedSegment(keyFile_, record)) {
         setError(QSharedMemory::AlreadyExists, QStringLiteral("SingleInstanceMemory::create: already exists"));
     } else {
         const int id = ::shmget(IPC_PRIVATE, size_t(size), IPC_CREAT | IPC_EXCL | 0600);
@@ -159,7 +158,7 @@ bool SingleInstanceMemory::attach()
     if (own && !lock())
         return false;
     Record record;
-    const int id = data_ ? -1 : recordedSegment();
+    const int id = !data_ && recordedSegment(keyFile_, record) ? int(record.id) : -1;
     void* data = id >= 0 ? ::shmat(id, nullptr, 0) : nullptr;
     struct shmid_ds ds;
     bool attached = false;
@@ -168,8 +167,7 @@ bool SingleInstanceMemory::attach()
     } else if (data == reinterpret_cast<void*>(-1)) {
         setError(errno == EACCES ? QSharedMemory::PermissionDenied : QSharedMemory::NotFound,
                  QStringLiteral("SingleInstanceMemory::attach: ") + systemError());
-    } else if (::shmctl(id, IPC_STAT, &ds) != 0 || !readRecord(keyFile_, record) || !matches(record, ds)
-               || record.id != id) {
+    } else if (::shmctl(id, IPC_STAT, &ds) != 0 || !matches(record, ds)) {
         // Checked again once attached: only now is it certain which segment this is.
         ::shmdt(data);
         setError(QSharedMemory::NotFound, QStringLiteral("SingleInstanceMemory::attach: the block changed"));

@@ -49,8 +49,6 @@ private:
     // Whether the open lock file is still the one its name leads to.
     bool holdsNamedFile() const;
     void setError(QSharedMemory::SharedMemoryError error, const QString& what);
-    // The id of the usable segment the record names, else -1.
-    int recordedSegment() const;
 
     QString keyFile_;
     QString lockPath_;
