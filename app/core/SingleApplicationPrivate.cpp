@@ -157,7 +157,8 @@ SingleApplicationPrivate::StartResult SingleApplicationPrivate::start(bool allow
 {
     blockName_ = deriveBlockName();
     // The block and the socket sit in one folder that follows from the user
-    // alone, so that starts with different environments still meet.
+    // alone, so that starts with different environments still meet; only
+    // when another user has taken it does $XDG_RUNTIME_DIR serve instead.
     const InstancePaths paths = instancePaths(blockName_);
     if (paths.folder.isEmpty())
         return runUnguarded(QString()); // instancePaths() said why
