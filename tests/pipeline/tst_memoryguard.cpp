@@ -1,17 +1,23 @@
 // The memory check before decoding, against the real memory figure of this
-// machine: photos that need more than all of it are refused from their
-// header, and large ones that fit still go through.
+// machine and of a real control group: photos that need more than all of it
+// are refused from their header, large ones that fit still go through, and
+// the budget covers what the job and the heaviest editing pass really take.
+#include "IQAdjustingProcessor.h"
 #include "IQHDREngine.h"
+#include "IQHDRThread.h"
 #include "IQMemoryCheck.h"
 #include "StreamedPng.h"
 #include "SyntheticScene.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -53,17 +59,52 @@ struct PeakMemory {
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
     }
-    static int64_t peakBytes()
+    static int64_t peakBytes(const std::string& field = "VmHWM:")
     {
         std::ifstream status("/proc/self/status");
         std::string line;
         while (std::getline(status, line)) {
-            if (line.rfind("VmHWM:", 0) == 0)
-                return int64_t(std::stoll(line.substr(6))) * 1024;
+            if (line.rfind(field, 0) == 0)
+                return int64_t(std::stoll(line.substr(field.size()))) * 1024;
         }
         return -1;
     }
 };
+
+// Runs this test program as a probe of `photos` (see probe()) in a process
+// of its own. With a `limit`, the child runs in a memory control group of
+// its own with that many bytes, made at the top of the hierarchy that
+// carries the memory controller (v1, else v2) and removed afterwards; only
+// root can make one ("no group" otherwise). Empty when the child failed.
+QByteArray runProbe(const QStringList& photos, qint64 limit)
+{
+    const bool v1 = QFile::exists(QStringLiteral("/sys/fs/cgroup/memory/memory.limit_in_bytes"));
+    const QString group = QStringLiteral("/sys/fs/cgroup%1/vantrel-memtest-%2")
+                              .arg(QLatin1String(v1 ? "/memory" : ""))
+                              .arg(QCoreApplication::applicationPid());
+    QFile limitFile(group + QLatin1String(v1 ? "/memory.limit_in_bytes" : "/memory.max"));
+    if (limit > 0 && !(QDir().mkdir(group) && limitFile.open(QIODevice::WriteOnly)
+                       && limitFile.write(QByteArray::number(limit)) > 0 && limitFile.flush())) {
+        QDir().rmdir(group);
+        return "no group";
+    }
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments(QStringList(QStringLiteral("--probe")) + photos);
+    const QByteArray procs = QFile::encodeName(group + QStringLiteral("/cgroup.procs"));
+    if (limit > 0)
+        process.setChildProcessModifier([procs] {
+            const int fd = ::open(procs.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::write(fd, "0", 1) != 1)
+                ::_exit(125);
+        });
+    process.start();
+    const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
+                 && process.exitCode() == 0;
+    if (limit > 0)
+        QDir().rmdir(group);
+    return ok ? process.readAllStandardOutput() : QByteArray();
+}
 
 // A photo of this size needs more than all of this machine's memory under
 // the program's rule, on any machine: 30000 x 30000, or larger where needed.
@@ -118,6 +159,45 @@ private slots:
                  qPrintable(QStringLiteral("%1 against %2").arg(available).arg(direct)));
     }
 
+    // The arithmetic over a v2 tree laid out as the kernel does (the real
+    // files are read in budgetCoversTheMeasuredPeak): every level's limit
+    // less what it uses, inactive file pages not counted as used; the
+    // smallest; memory.high counts; "max" is no limit.
+    void controlGroupLimits_data()
+    {
+        QTest::addColumn<QStringList>("files"); // path=content, /proc/self and the cgroup tree
+        QTest::addColumn<qint64>("allowance");
+        const QString mount = QStringLiteral("proc/self/mountinfo=30 1 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw");
+        const QString g = QStringLiteral("sys/fs/cgroup/user.slice/");
+        QTest::newRow("the parent is tighter: 1000 - (600 - 50)")
+            << QStringList{"proc/self/cgroup=0::/user.slice/app.scope", mount, g + "app.scope/memory.max=max",
+                           g + "app.scope/memory.current=100", g + "memory.max=1000", g + "memory.current=600",
+                           g + "memory.stat=anon 1\ninactive_file 50\nactive_file 9"}
+            << qint64(450);
+        QTest::newRow("memory.high, container mount with a space: 700 - 200")
+            << QStringList{"proc/self/cgroup=0::/docker/abc",
+                           "proc/self/mountinfo=30 1 0:26 /docker/abc /sys/fs/my\\040cg rw - cgroup2 cgroup2 rw",
+                           "sys/fs/my cg/memory.max=900", "sys/fs/my cg/memory.high=700", "sys/fs/my cg/memory.current=200"}
+            << qint64(500);
+        QTest::newRow("no limit") << QStringList{"proc/self/cgroup=0::/user.slice", mount, g + "memory.max=max",
+                                                 g + "memory.current=300"}
+                                  << qint64(-1);
+    }
+    void controlGroupLimits()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(qint64, allowance);
+        QTemporaryDir root;
+        for (const QString& entry : files) {
+            const QString path = root.filePath(entry.section(QLatin1Char('='), 0, 0));
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(entry.section(QLatin1Char('='), 1).toUtf8());
+        }
+        QCOMPARE(qint64(IQCgroupMemoryAllowance(QFile::encodeName(root.path()).constData())), allowance);
+    }
+
     void unknownMemoryLetsPhotosThroughAndSaysSoOnce()
     {
         g_messages.clear();
@@ -134,18 +214,12 @@ private slots:
 
     void memoryNeedFollowsThePerPixelBudget_data()
     {
-        // The budget, worked out by hand: the editing page holds 48 bytes a
-        // pixel; a series of n photos holds 4 n + 20 in the job, which
-        // passes 48 from the eighth photo on.
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("photos");
-        QTest::addColumn<qint64>("need");
-        QTest::newRow("one photo") << QSize(1000, 1000) << 1 << qint64(48000000);
-        QTest::newRow("no photo counts as one") << QSize(1000, 1000) << 0 << qint64(48000000);
-        QTest::newRow("three photos") << QSize(1000, 1000) << 3 << qint64(48000000);
-        QTest::newRow("seven photos") << QSize(1000, 1000) << 7 << qint64(48000000);
-        QTest::newRow("eight photos") << QSize(1000, 1000) << 8 << qint64(52000000);
-        QTest::newRow("ten 36 MP photos") << QSize(7360, 4912) << 10 << qint64(2169139200);
+        QTest::addColumn<qint64>("need"); // -1: whatever the budget says
+        QTest::newRow("one photo") << QSize(1000, 1000) << 1 << qint64(-1);
+        QTest::newRow("no photo counts as one") << QSize(1000, 1000) << 0 << qint64(-1);
+        QTest::newRow("ten 36 MP photos") << QSize(7360, 4912) << 10 << qint64(-1);
         QTest::newRow("no pixels") << QSize(0, 4912) << 1 << qint64(0);
         QTest::newRow("beyond 64 bits") << QSize(INT_MAX, INT_MAX) << 1 << std::numeric_limits<qint64>::max();
     }
@@ -154,10 +228,15 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, photos);
         QFETCH(qint64, need);
-        QCOMPARE(qint64(IQPhotoMemoryNeed(size, photos)), need);
-        // The photos fit when exactly that much is free, not a byte less.
-        if (need <= 0 || need == std::numeric_limits<qint64>::max())
+        if (need >= 0) {
+            QCOMPARE(qint64(IQPhotoMemoryNeed(size, photos)), need);
             return;
+        }
+        need = IQPhotoMemoryNeed(size, photos);
+        // Not less than one photo of the size; a photo more never needs less.
+        QVERIFY(need >= IQPhotoMemoryNeed(size, 1));
+        QVERIFY(IQPhotoMemoryNeed(size, photos + 1) >= need);
+        // The photos fit when exactly that much is free, not a byte less.
         g_available = need;
         IQSetAvailableMemorySource(injectedMemory);
         const bool fitsExactly = IQPhotosFitInMemory(size, photos);
@@ -166,6 +245,49 @@ private slots:
         IQSetAvailableMemorySource(nullptr);
         QVERIFY(fitsExactly);
         QVERIFY(!fitsOneByteShort);
+    }
+
+    // The budget against a measurement: the peak of the real job and the
+    // editing page's heaviest pass on photo files, in a process of their own,
+    // on photos large enough for the per-pixel part to outweigh the buffers
+    // of a fixed size. Under a real control group limit below the need, the
+    // same job is refused from the headers.
+    void budgetCoversTheMeasuredPeak_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qint64>("groupLimit"); // 0: none
+        QTest::newRow("three photos of 15 MP") << QSize(4800, 3200) << qint64(0);
+        // Between the need at the 48 bytes a pixel the budget once was and
+        // the need at the measured figure.
+        QTest::newRow("three photos of 4 MP, group of 240 MB") << QSize(2400, 1600) << qint64(240) * 1024 * 1024;
+    }
+    void budgetCoversTheMeasuredPeak()
+    {
+        QFETCH(QSize, size);
+        QFETCH(qint64, groupLimit);
+        if (groupLimit == 0 && procMemAvailableBytes() < int64_t(3) << 30)
+            QSKIP("less than 3 GB available");
+        SyntheticScene::BracketSpec bracket;
+        bracket.size = size / 4;
+        QTemporaryDir dir;
+        QStringList paths;
+        for (const QImage& frame : SyntheticScene::renderBracket(bracket))
+            paths << SyntheticScene::writeImage(frame.scaled(size), dir.path(), QString::number(paths.size()), "jpg");
+        const QByteArray out = runProbe(paths, groupLimit);
+        if (out == "no group")
+            QSKIP("no memory control group can be made here (root and a writable /sys/fs/cgroup are needed)");
+        long long available = 0, peak = 0;
+        int code = 0;
+        QCOMPARE(std::sscanf(out.constData(), "available %lld code %d peak %lld", &available, &code, &peak), 3);
+        if (groupLimit > 0) {
+            QVERIFY2(available >= 0 && available <= groupLimit, out.constData());
+            QCOMPARE(code, int(IQHDR_TOO_LARGE));
+            return;
+        }
+        QCOMPARE(code, int(IQHDR_OK));
+        const int64_t need = IQPhotoMemoryNeed(size, int(paths.size()));
+        QVERIFY2(peak > 0 && peak <= need && need < 2 * peak,
+                 qPrintable(QStringLiteral("peak %1 MB, budget %2 MB").arg(peak >> 20).arg(need >> 20)));
     }
 
     void streamedPngDecodesToBlack_data()
@@ -254,5 +376,44 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMemoryGuard)
+// The child of runProbe: prints the memory available, then runs the HDR job
+// and the editing page's heaviest pass (the edge-preserving preset with every
+// tone box, full denoise, sharpening, blur and vignette) on the photos and
+// prints the job's code and the peak memory above the start.
+int probe(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int64_t available = IQAvailableMemory();
+    const int64_t start = PeakMemory::peakBytes("VmRSS:");
+    if (!PeakMemory().reset())
+        return 3;
+    int code = -100;
+    QImage before, after, result; // all three kept, as the editing page does
+    IQHDRThread job(IQHDREngine::instance(), app.arguments().mid(2));
+    QObject::connect(&job, &IQHDRThread::threadFinished,
+                     [&](QImage b, QImage a, int c) { before = b, after = a, code = c; });
+    job.run();
+    if (code == IQHDR_OK) {
+        IQProcessParams p;
+        p.setPreset(7);
+        p.tone.equalizeRounded = p.tone.localGamma = p.tone.clahe = true;
+        p.denoise.luminance = p.denoise.chrominance = 100;
+        p.adjust.sharpness = p.adjust.blur = p.adjust.vignette = 100;
+        result = IQAdjustingProcessor(after).processWith(p);
+        code = result.isNull() ? -100 : code;
+    }
+    std::printf("available %lld code %d peak %lld\n", (long long)available, code,
+                (long long)(PeakMemory::peakBytes() - start));
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 2 && std::strcmp(argv[1], "--probe") == 0)
+        return probe(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestMemoryGuard test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_memoryguard.moc"
