@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QMessageBox>
 
 namespace {
@@ -38,6 +39,25 @@ int runOpenDialog(QFileDialog& dialog, const QString& folder, QFileDialog::FileM
     if (result == QDialog::Accepted && selected)
         *selected = dialog.selectedFiles();
     return result;
+}
+
+// The name as it will be written: a typed suffix that names a writable
+// format decides the format; anything else after the last dot ("kitchen
+// f2.8", "v2.final") is part of the name, and the chosen type's suffix is
+// added. Dots at the end of the name are dropped ("name." becomes name.jpg).
+QString withWritableSuffix(const QString& path, const QString& suffix)
+{
+    const QString file = QFileInfo(path).fileName();
+    qsizetype end = file.size();
+    while (end > 0 && file.at(end - 1) == QLatin1Char('.'))
+        --end;
+    if (suffix.isEmpty() || end == 0)
+        return path;
+    const QString name = path.left(path.size() - (file.size() - end));
+    const QByteArray typed = QFileInfo(name).suffix().toLower().toLatin1();
+    if (!typed.isEmpty() && QImageWriter::supportedImageFormats().contains(typed))
+        return name;
+    return name + QLatin1Char('.') + suffix;
 }
 
 } // namespace
@@ -96,32 +116,30 @@ int getSaveImageFileName(QWidget* parent, QString* fileName, const QString& fold
     dialog.setDefaultSuffix(defaultSuffixForFilter(dialog.selectedNameFilter()));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog](const QString& f) { dialog.setDefaultSuffix(defaultSuffixForFilter(f)); });
-    const int result = dialog.exec();
-    if (result != QDialog::Accepted)
-        return result;
-    dialog.setDefaultSuffix(defaultSuffixForFilter(dialog.selectedNameFilter()));
-    const QStringList selected = dialog.selectedFiles();
-    if (selected.isEmpty())
-        return QDialog::Rejected;
-    QString name = selected.first();
-    if (QFileInfo(name).suffix().isEmpty()) {
-        // A dialog that ignored the default suffix: add it and ask ourselves.
-        const QString suffix = defaultSuffixForFilter(dialog.selectedNameFilter());
-        if (!suffix.isEmpty()) {
-            name += QLatin1Char('.') + suffix;
-            if (QFileInfo::exists(name)) {
-                const auto answer = QMessageBox::question(
-                    parent, QGuiApplication::applicationDisplayName(),
-                    QObject::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(name).fileName()),
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-                if (answer != QMessageBox::Yes)
-                    return QDialog::Rejected;
-            }
+    for (;;) {
+        const int result = dialog.exec();
+        if (result != QDialog::Accepted)
+            return result;
+        dialog.setDefaultSuffix(defaultSuffixForFilter(dialog.selectedNameFilter()));
+        const QStringList selected = dialog.selectedFiles();
+        if (selected.isEmpty())
+            return QDialog::Rejected;
+        const QString name = withWritableSuffix(selected.first(), defaultSuffixForFilter(dialog.selectedNameFilter()));
+        // The dialog asked about the name it saw; a name that changed after
+        // it closed is asked about here, and No goes back to the dialog as
+        // the dialog's own question does.
+        if (name != selected.first() && QFileInfo::exists(name)) {
+            const auto answer = QMessageBox::question(
+                parent, QGuiApplication::applicationDisplayName(),
+                QObject::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(name).fileName()),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer != QMessageBox::Yes)
+                continue;
         }
+        if (fileName)
+            *fileName = name;
+        return result;
     }
-    if (fileName)
-        *fileName = name;
-    return result;
 }
 
 QString makeOutputFileName(const QString& fileName, const QString& folder)

@@ -103,6 +103,8 @@ private slots:
         QTest::newRow("png typed, jpeg chosen") << "typed.png" << "JPEG Image (*.jpeg *.jpg)" << "typed.png"
                                                 << QByteArray("png");
         QTest::newRow("bmp") << "out" << "Windows BMP image (*.bmp)" << "out.bmp" << QByteArray("bmp");
+        QTest::newRow("a dot in the name") << "kitchen f2.8" << "JPEG Image (*.jpeg *.jpg)" << "kitchen f2.8.jpg"
+                                           << QByteArray("jpeg");
     }
 
     // The suffix picks the format and the writer keeps its own defaults (no
@@ -229,6 +231,16 @@ private slots:
         QVERIFY(!page->save());
         QVERIFY(question.contains("exists.png"));
         QCOMPARE(readAll(path), before);
+
+        // Also when the suffix is added after the dialog has closed: No goes
+        // back to the dialog.
+        const QString dotted = target.filePath("kitchen f2.8.png");
+        QVERIFY(QFile::copy(path, dotted));
+        answerFileDialog(target.path(), "kitchen f2.8", kPng);
+        answerMessageBox(QMessageBox::No, &question, [] { rejectFileDialog(); });
+        QVERIFY(!page->save());
+        QVERIFY(question.contains("kitchen f2.8.png"));
+        QCOMPARE(readAll(dotted), before);
 
         // Yes: replaced, the suffix added to the typed name.
         answerFileDialog(target.path(), "exists", kPng);

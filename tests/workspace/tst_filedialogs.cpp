@@ -64,6 +64,10 @@ private slots:
         QTest::newRow("bmp") << "result" << "Windows BMP image (*.bmp)" << "result.bmp";
         QTest::newRow("jpeg") << "result" << "JPEG Image (*.jpeg *.jpg)" << "result.jpg";
         QTest::newRow("own suffix kept") << "result.jpg" << "PNG image (*.png)" << "result.jpg";
+        QTest::newRow("own suffix in capitals") << "Shot.PNG" << "JPEG Image (*.jpeg *.jpg)" << "Shot.PNG";
+        QTest::newRow("a dot in the name") << "kitchen f2.8" << "JPEG Image (*.jpeg *.jpg)" << "kitchen f2.8.jpg";
+        QTest::newRow("a word after the dot") << "v2.final" << "PNG image (*.png)" << "v2.final.png";
+        QTest::newRow("a dot at the end") << "name." << "JPEG Image (*.jpeg *.jpg)" << "name.jpg";
     }
     void saveDialogAddsSuffixOfFilter()
     {
