@@ -222,7 +222,9 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<qint64>("groupLimit"); // 0: none
+#ifndef __SANITIZE_ADDRESS__ // its red zones and quarantine are not the program's memory
         QTest::newRow("three photos of 15 MP") << QSize(4800, 3200) << qint64(0);
+#endif
         // Between the need at the old 48 bytes a pixel and at the measured figure.
         QTest::newRow("three photos of 4 MP, group of 240 MB") << QSize(2400, 1600) << qint64(240) * 1024 * 1024;
     }
