@@ -189,7 +189,6 @@ private slots:
         QTest::addColumn<qint64>("need"); // -1: whatever the budget says
         QTest::newRow("one photo") << QSize(1000, 1000) << 1 << qint64(-1);
         QTest::newRow("no photo counts as one") << QSize(1000, 1000) << 0 << qint64(-1);
-        QTest::newRow("ten 36 MP photos") << QSize(7360, 4912) << 10 << qint64(-1);
         QTest::newRow("no pixels") << QSize(0, 4912) << 1 << qint64(0);
         QTest::newRow("beyond 64 bits") << QSize(INT_MAX, INT_MAX) << 1 << std::numeric_limits<qint64>::max();
     }

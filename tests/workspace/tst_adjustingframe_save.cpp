@@ -232,8 +232,7 @@ private slots:
         QVERIFY(question.contains("exists.png"));
         QCOMPARE(readAll(path), before);
 
-        // Also when the suffix is added after the dialog has closed: No goes
-        // back to the dialog.
+        // Also a suffix added after the dialog closed; No goes back to it.
         const QString dotted = target.filePath("kitchen f2.8.png");
         QVERIFY(QFile::copy(path, dotted));
         answerFileDialog(target.path(), "kitchen f2.8", kPng);
