@@ -36,10 +36,18 @@ float cellNoise(int x, int y, int cell, quint32 seed)
 
 } // namespace
 
-RadianceScene::RadianceScene(QSize layout, quint32 seed, bool lightAndShadow)
+RadianceScene::RadianceScene(QSize layout, quint32 seed, bool lightAndShadow, bool night)
     : m_layout(layout.isValid() && !layout.isEmpty() ? layout : QSize(320, 240)), m_seed(seed),
-      m_lightAndShadow(lightAndShadow)
+      m_lightAndShadow(lightAndShadow), m_night(night)
 {
+    if (!m_night)
+        return;
+    const int w = m_layout.width(), h = m_layout.height();
+    const int unit = std::min(w, h);
+    m_lamps = {{QPoint(w * 55 / 100, h * 25 / 100), std::max(2, unit * 25 / 1000)},
+               {QPoint(w * 80 / 100, h * 60 / 100), std::max(2, unit * 18 / 1000)},
+               {QPoint(w * 40 / 100, h * 75 / 100), std::max(2, unit * 30 / 1000)}};
+    m_window = QRect(QPoint(w * 8 / 100, h * 12 / 100), QPoint(w * 30 / 100, h * 50 / 100));
 }
 
 float RadianceScene::texture(int x, int y) const
@@ -60,9 +68,31 @@ void RadianceScene::radiance(int x, int y, float rgb[3]) const
     const float gy = std::clamp(float(y) / h, -0.5f, 1.5f);
     const float base = 0.04f + 0.22f * (0.5f + 0.5f * gx) * (0.7f + 0.3f * gy);
     const float t = texture(x, y);
-    float value = base * t;
+    // At night the room's surfaces range wider, from dark wood to white paint.
+    float value = m_night ? base * t * t * t : base * t;
     float r = value * 1.1f, g = value, b = value * 0.85f;
-    if (m_lightAndShadow) {
+    if (m_night) {
+        // Light from the window falls on the wall around it; the window has
+        // four panes divided by a dark cross.
+        const QPoint off(std::max({m_window.left() - x, 0, x - m_window.right()}),
+                         std::max({m_window.top() - y, 0, y - m_window.bottom()}));
+        const float spill = 1.5f * std::exp(-std::hypot(off.x(), off.y()) / (0.03f * std::min(w, h)));
+        const QPoint c = QPoint(x, y) - m_window.center();
+        const bool pane =
+            m_window.contains(x, y) && std::min(std::abs(c.x()), std::abs(c.y())) > m_window.width() / 20;
+        const float sky = pane ? 40.0f * (0.8f + 0.2f * t) : 0.0f;
+        r = pane ? sky * 0.9f : r + spill;
+        g = pane ? sky : g + spill;
+        b = pane ? sky * 1.1f : b + spill;
+        for (const Light& lamp : m_lamps) {
+            // Glow falls with the cube of the distance outside the bulb.
+            const double d = std::hypot(x - lamp.centre.x(), y - lamp.centre.y());
+            const float light = d <= lamp.radius ? 3000.0f : float(60.0 * std::pow(lamp.radius / d, 3));
+            r += light;
+            g += light * 0.9f;
+            b += light * 0.7f;
+        }
+    } else if (m_lightAndShadow) {
         // Deep shadow: the lower left quarter.
         if (float(x) < 0.3f * w && float(y) > 0.65f * h) {
             r *= 0.02f;
@@ -87,6 +117,8 @@ void RadianceScene::radiance(int x, int y, float rgb[3]) const
 
 float RadianceScene::peak() const
 {
+    if (m_night)
+        return 3000.0f + (0.04f + 0.22f) * 1.5f * 1.1f;
     return m_lightAndShadow ? 25.0f * (0.8f + 0.2f * 1.5f) : (0.04f + 0.22f) * 1.5f * 1.1f;
 }
 
@@ -131,7 +163,7 @@ QImage renderFrame(const RadianceScene& scene, QSize size, double exposure, QPoi
 
 QList<QImage> renderBracket(const BracketSpec& recipe)
 {
-    const RadianceScene scene(recipe.size, recipe.seed, recipe.lightAndShadow);
+    const RadianceScene scene(recipe.size, recipe.seed, recipe.lightAndShadow, recipe.night);
     QList<QImage> frames;
     for (int i = 0; i < recipe.exposures.size(); ++i) {
         const QPoint shift = i < recipe.shifts.size() ? recipe.shifts[i] : QPoint();

@@ -1,6 +1,7 @@
 #pragma once
 // Synthetic pictures for tests: a procedural linear-light scene (texture,
-// gradients, a bright light and a deep shadow) rendered at chosen exposures,
+// gradients, a bright light and a deep shadow, or a room at night lit by
+// lamps and a window) rendered at chosen exposures,
 // with optional whole-pixel shifts and noise, plus small picture helpers.
 // Qt only, so every test folder can use it.
 #include <QByteArray>
@@ -17,7 +18,8 @@ namespace SyntheticScene {
 // content at their borders. Features are laid out relative to `layout`.
 class RadianceScene {
 public:
-    explicit RadianceScene(QSize layout = QSize(320, 240), quint32 seed = 1, bool lightAndShadow = true);
+    explicit RadianceScene(QSize layout = QSize(320, 240), quint32 seed = 1, bool lightAndShadow = true,
+                           bool night = false);
 
     // Linear radiance (R, G, B) at scene pixel (x, y). Radiance 1.0 at
     // exposure 1.0 is full white; the light is far brighter, the shadow
@@ -28,12 +30,21 @@ public:
     // Largest radiance of any pixel of the layout area.
     float peak() const;
 
+    // The night scene: three lamps (radiance 3000 with a steep glow) and a
+    // window of radiance 40 with a dark cross over the textured room, which
+    // a frame of exposure 1/1000 shows as black but for them.
+    struct Light { QPoint centre; int radius; };
+    QList<Light> lamps() const { return m_lamps; }
+
 private:
     float texture(int x, int y) const;
 
     QSize m_layout;
     quint32 m_seed;
     bool m_lightAndShadow;
+    bool m_night;
+    QList<Light> m_lamps;
+    QRect m_window;
 };
 
 // Encodes linear light (0..1) to an 8-bit sRGB value.
@@ -55,6 +66,7 @@ struct BracketSpec {
     double noiseSigma = 0.0;   // 8-bit levels
     quint32 seed = 1;
     bool lightAndShadow = true;
+    bool night = false;
 };
 
 QList<QImage> renderBracket(const BracketSpec& recipe);
