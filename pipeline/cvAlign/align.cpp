@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -44,9 +45,15 @@ void forRowBands(int rows, Fn &&fn)
     });
 }
 
-int medianOf(const Mat &img)
+struct Histogram {
+    int64_t bins[256] = {};
+    int64_t total = 0;
+};
+
+Histogram histogramOf(const Mat &img)
 {
-    int hist[256] = {};
+    Histogram hist;
+    hist.total = int64_t(img.total());
     std::mutex lock;
     forRowBands(img.rows, [&](int y0, int y1) {
         // Four interleaved counters keep runs of equal bytes from stalling
@@ -66,17 +73,35 @@ int medianOf(const Mat &img)
         }
         std::lock_guard<std::mutex> guard(lock);
         for (int i = 0; i < 256; ++i)
-            hist[i] += local[0][i] + local[1][i] + local[2][i] + local[3][i];
+            hist.bins[i] += local[0][i] + local[1][i] + local[2][i] + local[3][i];
     });
+    return hist;
+}
+
+int medianOf(const Histogram &hist)
+{
     // Bins are added while the running sum stays below half of the pixels.
-    const int64_t thresh = int64_t(img.total()) / 2;
+    const int64_t thresh = hist.total / 2;
     int64_t sum = 0;
     int median = 0;
     while (sum < thresh && median < 256) {
-        sum += hist[median];
+        sum += hist.bins[median];
         ++median;
     }
     return median;
+}
+
+// The smallest grey value with at most `fraction` of the pixels above it.
+int thresholdAbove(const Histogram &hist, double fraction)
+{
+    const double allowed = fraction * double(hist.total);
+    int64_t above = 0;
+    int t = 255;
+    while (t > 0 && double(above + hist.bins[t]) <= allowed) {
+        above += hist.bins[t];
+        --t;
+    }
+    return t;
 }
 
 // Threshold and exclusion bitmaps of one pyramid level, 64 pixels a word,
@@ -93,16 +118,16 @@ struct BitLevel {
 };
 
 // Bits for 64 pixels (or fewer at the row's end) of one row.
-inline void packWord(const uchar *p, int n, int median, int excludeRange, uint64_t &t, uint64_t &e)
+inline void packWord(const uchar *p, int n, int threshold, int excludeRange, uint64_t &t, uint64_t &e)
 {
     t = 0;
     e = 0;
     int b = 0;
 #ifdef __SSE2__
-    if (n == 64 && median <= 255 && excludeRange >= 0 && excludeRange < 255) {
+    if (n == 64 && threshold <= 255 && excludeRange >= 0 && excludeRange < 255) {
         // Unsigned compares through the sign flip.
         const __m128i flip = _mm_set1_epi8(char(0x80));
-        const __m128i med = _mm_set1_epi8(char(median));
+        const __m128i med = _mm_set1_epi8(char(threshold));
         const __m128i medFlipped = _mm_xor_si128(med, flip);
         const __m128i excl = _mm_set1_epi8(char(excludeRange ^ 0x80));
         for (; b < 64; b += 16) {
@@ -118,13 +143,13 @@ inline void packWord(const uchar *p, int n, int median, int excludeRange, uint64
 #endif
     for (; b < n; ++b) {
         const int v = p[b];
-        const int d = v > median ? v - median : median - v;
-        t |= uint64_t(v > median) << b;
+        const int d = v > threshold ? v - threshold : threshold - v;
+        t |= uint64_t(v > threshold) << b;
         e |= uint64_t(d > excludeRange) << b;
     }
 }
 
-BitLevel packBitmaps(const Mat &img, int excludeRange)
+BitLevel packBitmaps(const Mat &img, int threshold, int excludeRange)
 {
     BitLevel level;
     level.width = img.cols;
@@ -133,7 +158,6 @@ BitLevel packBitmaps(const Mat &img, int excludeRange)
     const size_t total = size_t(level.words) * size_t(img.rows);
     level.tb.assign(total, 0);
     level.eb.assign(total, 0);
-    const int median = medianOf(img);
     forRowBands(img.rows, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uchar *p = img.ptr<uchar>(y);
@@ -141,7 +165,7 @@ BitLevel packBitmaps(const Mat &img, int excludeRange)
             uint64_t *eb = level.eb.data() + size_t(y) * level.words;
             for (int w = 0; w < level.words; ++w) {
                 const int x0 = w * 64;
-                packWord(p + x0, std::min(64, img.cols - x0), median, excludeRange, tb[w], eb[w]);
+                packWord(p + x0, std::min(64, img.cols - x0), threshold, excludeRange, tb[w], eb[w]);
             }
         }
     });
@@ -163,16 +187,56 @@ Mat halve(const Mat &img)
     return out;
 }
 
-std::vector<BitLevel> buildPyramid(const Mat &grey, int maxLevel, int excludeRange)
+// A split at a share of bright pixels, kept clear of black and of white by
+// more than the exclusion band so that a pile of clipped pixels counts on its
+// side of the split instead of vanishing into the band.
+int shareThreshold(const Histogram &hist, double share, int excludeRange)
+{
+    // Any value up to the next one in use splits the same pixels; the middle
+    // of that gap keeps both sides clear of the band (lamps and a window
+    // above the noise of a black frame).
+    const int first = thresholdAbove(hist, share);
+    int next = first + 1;
+    while (next < 256 && hist.bins[next] == 0)
+        ++next;
+    const int t = (first + next - 1) / 2;
+    const int lowest = excludeRange + 1, highest = 254 - excludeRange;
+    return lowest <= highest ? std::clamp(t, lowest, highest) : t;
+}
+
+// Where the bitmaps split a picture: at its median, or at a share of bright
+// pixels.
+struct Split {
+    double share = 0.0; // 0: the median
+    int excludeRange = 0;
+    int at(const Histogram &hist) const
+    {
+        return share > 0.0 ? shareThreshold(hist, share, excludeRange) : medianOf(hist);
+    }
+};
+
+// A grey picture halved level by level, with the histogram of each level.
+struct GreyPyramid {
+    std::vector<Mat> levels;
+    std::vector<Histogram> hists;
+    double mean() const;
+};
+
+GreyPyramid greyPyramid(const Mat &grey, int maxLevel)
+{
+    GreyPyramid pyramid;
+    for (int level = 0; level <= maxLevel; ++level) {
+        pyramid.levels.push_back(level == 0 ? grey : halve(pyramid.levels.back()));
+        pyramid.hists.push_back(histogramOf(pyramid.levels.back()));
+    }
+    return pyramid;
+}
+
+std::vector<BitLevel> bitPyramid(const GreyPyramid &grey, int excludeRange, const Split &split)
 {
     std::vector<BitLevel> levels;
-    levels.reserve(size_t(maxLevel) + 1);
-    Mat current = grey;
-    for (int level = 0; level <= maxLevel; ++level) {
-        if (level > 0)
-            current = halve(current);
-        levels.push_back(packBitmaps(current, excludeRange));
-    }
+    for (size_t level = 0; level < grey.levels.size(); ++level)
+        levels.push_back(packBitmaps(grey.levels[level], split.at(grey.hists[level]), excludeRange));
     return levels;
 }
 
@@ -237,19 +301,101 @@ int64_t countErrors(const BitLevel &a, const std::vector<uint64_t> &tb2,
     return total.load();
 }
 
-Point searchShift(const std::vector<BitLevel> &ref, const std::vector<BitLevel> &img)
+// The rows of the second level's bitmaps that meet row y of the first when
+// moved by `offset`, shifted along x; empty rows outside the picture.
+void fetchMoved(const BitLevel &b, int y, Point offset, uint64_t *t, uint64_t *e)
+{
+    const int source = y - offset.y;
+    if (source < 0 || source >= b.height) {
+        std::fill(t, t + b.words, uint64_t(0));
+        std::fill(e, e + b.words, uint64_t(0));
+        return;
+    }
+    shiftBits(b.tbRow(source), t, b.words, offset.x);
+    shiftBits(b.ebRow(source), e, b.words, offset.x);
+}
+
+// The error of one offset, for offsets outside the search grid.
+int64_t countErrorsAt(const BitLevel &a, const BitLevel &b, Point offset)
+{
+    std::atomic<int64_t> total(0);
+    forRowBands(a.height, [&](int y0, int y1) {
+        std::vector<uint64_t> row(size_t(a.words) * 2);
+        int64_t n = 0;
+        for (int y = y0; y < y1; ++y) {
+            fetchMoved(b, y, offset, row.data(), row.data() + a.words);
+            n += rowErrors(a.tbRow(y), a.ebRow(y), row.data(), row.data() + a.words, a.words);
+        }
+        total += n;
+    });
+    return total.load();
+}
+
+// Number of pixels that one offset counts as differing and the other not:
+// the pixels on which the two offsets disagree.
+int64_t countDisagreements(const BitLevel &a, const BitLevel &b, Point p, Point q)
+{
+    std::atomic<int64_t> total(0);
+    forRowBands(a.height, [&](int y0, int y1) {
+        std::vector<uint64_t> row(size_t(a.words) * 4);
+        uint64_t *tp = row.data(), *ep = tp + a.words, *tq = ep + a.words, *eq = tq + a.words;
+        int64_t n = 0;
+        for (int y = y0; y < y1; ++y) {
+            fetchMoved(b, y, p, tp, ep);
+            fetchMoved(b, y, q, tq, eq);
+            const uint64_t *t1 = a.tbRow(y), *e1 = a.ebRow(y);
+            for (int w = 0; w < a.words; ++w) {
+                const uint64_t dp = (t1[w] ^ tp[w]) & e1[w] & ep[w];
+                const uint64_t dq = (t1[w] ^ tq[w]) & e1[w] & eq[w];
+                n += __builtin_popcountll(dp ^ dq);
+            }
+        }
+        total += n;
+    });
+    return total.load();
+}
+
+// Chance alone makes two offsets' errors differ by about the square root of
+// the number of pixels on which they disagree; a move has to gain this many
+// times that. Bitmaps that cannot tell an offset from the current shift
+// (ties, a frame black but for a few lamps) so leave the shift alone instead
+// of drifting towards the first offset tried.
+const int64_t kSignificance = 3;
+
+template <typename Count>
+bool gainIsSignificant(int64_t stayErr, int64_t moveErr, Count &&disagreements)
+{
+    const int64_t gain = stayErr - moveErr;
+    const int64_t k2 = kSignificance * kSignificance;
+    // The disagreements lie between the gain and the sum of both errors.
+    if (gain <= k2)
+        return false;
+    if (double(gain) * double(gain) > double(k2) * double(stayErr + moveErr))
+        return true;
+    return double(gain) * double(gain) > double(k2) * double(disagreements());
+}
+
+struct Match {
+    Point shift;
+    // At full size the least error is known to lie within a pixel of the
+    // shift along both axes.
+    bool decided = false;
+};
+
+Match searchShift(const std::vector<BitLevel> &ref, const std::vector<BitLevel> &img)
 {
     Point shift(0, 0);
+    std::vector<std::pair<Point, int64_t>> known;
     std::vector<uint64_t> tb2, eb2;
     for (int level = int(ref.size()) - 1; level >= 0; --level) {
         shift *= 2;
         const BitLevel &a = ref[size_t(level)];
         const BitLevel &b = img[size_t(level)];
+        // The nine offsets around the shift, three rows at a time on bitmaps
+        // moved along x once.
+        known.clear();
         tb2.resize(b.tb.size());
         eb2.resize(b.eb.size());
-        int64_t minErr = int64_t(a.width) * a.height;
-        Point best = shift;
-        // x outer, y inner, strict improvement: the first offset wins ties.
         for (int i = -1; i <= 1; ++i) {
             const int dx = shift.x + i;
             forRowBands(b.height, [&](int y0, int y1) {
@@ -258,18 +404,72 @@ Point searchShift(const std::vector<BitLevel> &ref, const std::vector<BitLevel> 
                     shiftBits(b.ebRow(y), eb2.data() + size_t(y) * b.words, b.words, dx);
                 }
             });
-            for (int j = -1; j <= 1; ++j) {
-                const int dy = shift.y + j;
-                const int64_t err = countErrors(a, tb2, eb2, dy);
-                if (err < minErr) {
-                    best = Point(dx, dy);
-                    minErr = err;
-                }
-            }
+            for (int j = -1; j <= 1; ++j)
+                known.emplace_back(Point(dx, shift.y + j), countErrors(a, tb2, eb2, shift.y + j));
         }
-        shift = best;
+        auto errorAt = [&](Point at) {
+            for (const auto &entry : known)
+                if (entry.first == at)
+                    return entry.second;
+            known.emplace_back(at, countErrorsAt(a, b, at));
+            return known.back().second;
+        };
+        // Moves one pixel at a time while a move gains significantly, so
+        // that a fine level still reaches a shift that the coarser ones could
+        // not decide; but no farther than one step a level could have gone.
+        const int reach = (2 << (int(ref.size()) - 1 - level)) - 1;
+        for (;;) {
+            // The least error; among equal errors the shortest move, then x
+            // before y.
+            const int64_t here = errorAt(shift);
+            Point best(0, 0);
+            int64_t minErr = here;
+            for (int length = 1; length <= 2; ++length)
+                for (int i = -1; i <= 1; ++i)
+                    for (int j = -1; j <= 1; ++j) {
+                        const Point to = shift + Point(i, j);
+                        if (std::abs(i) + std::abs(j) == length && std::abs(to.x) <= reach
+                            && std::abs(to.y) <= reach && errorAt(to) < minErr) {
+                            best = Point(i, j);
+                            minErr = errorAt(to);
+                        }
+                    }
+            if (best == Point(0, 0)
+                || !gainIsSignificant(here, minErr,
+                                      [&] { return countDisagreements(a, b, shift, shift + best); }))
+                break;
+            shift += best;
+        }
     }
-    return shift;
+
+    Match match;
+    match.shift = shift;
+    if (ref.empty())
+        return match;
+    const BitLevel &a = ref[0];
+    const BitLevel &b = img[0];
+    auto errorAt = [&](Point at) {
+        for (const auto &entry : known)
+            if (entry.first == at)
+                return entry.second;
+        return countErrorsAt(a, b, at);
+    };
+    const int64_t here = errorAt(shift);
+    // Along each axis the error has to rise significantly on one side, and
+    // fall on the other by less than half of that rise: the least error
+    // lies within a pixel. A slope that was too shallow to follow, or a
+    // plateau where lamps fit anywhere inside the reference's glow, is not
+    // a decision.
+    auto axisDecided = [&](Point step) {
+        const int64_t before = errorAt(shift - step), after = errorAt(shift + step);
+        const Point up = after >= before ? step : -step;
+        const int64_t rise = std::max(before, after) - here, fall = here - std::min(before, after);
+        return 2 * fall < rise
+               && gainIsSignificant(here + rise, here,
+                                    [&] { return countDisagreements(a, b, shift + up, shift); });
+    };
+    match.decided = axisDecided(Point(1, 0)) && axisDecided(Point(0, 1));
+    return match;
 }
 
 Mat toGrey(const Mat &bgr)
@@ -279,6 +479,106 @@ Mat toGrey(const Mat &bgr)
     Mat grey;
     cvtColor(bgr, grey, bgr.channels() == 4 ? COLOR_RGBA2GRAY : COLOR_RGB2GRAY);
     return grey;
+}
+
+double GreyPyramid::mean() const
+{
+    const Histogram &hist = hists.front();
+    double sum = 0.0;
+    for (int v = 0; v < 256; ++v)
+        sum += double(v) * double(hist.bins[v]);
+    return hist.total > 0 ? sum / double(hist.total) : 0.0;
+}
+
+// Pixels that differ from their right or lower neighbour in the threshold
+// bitmap, both outside the exclusion band: the structure a split shows.
+int64_t structureOf(const BitLevel &level)
+{
+    int64_t n = 0;
+    for (int y = 0; y < level.height; ++y) {
+        const uint64_t *t = level.tbRow(y), *e = level.ebRow(y);
+        const uint64_t *tn = y + 1 < level.height ? level.tbRow(y + 1) : nullptr;
+        const uint64_t *en = y + 1 < level.height ? level.ebRow(y + 1) : nullptr;
+        for (int w = 0; w < level.words; ++w) {
+            // Bit x against bit x + 1, across word boundaries.
+            const uint64_t nextT = (t[w] >> 1) | (w + 1 < level.words ? t[w + 1] << 63 : 0);
+            const uint64_t nextE = (e[w] >> 1) | (w + 1 < level.words ? e[w + 1] << 63 : 0);
+            n += __builtin_popcountll((t[w] ^ nextT) & e[w] & nextE);
+            if (tn)
+                n += __builtin_popcountll((t[w] ^ tn[w]) & e[w] & en[w]);
+        }
+    }
+    return n;
+}
+
+// Shares of pixels above the split tried for a pair that the medians cannot
+// decide: the brightest lamps of a dark frame lie near the top, the deepest
+// shadows of a bright one near the bottom.
+const double kSplitShares[] = {1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4,  1.0 / 2,
+                               3.0 / 4,  7.0 / 8,  15.0 / 16, 31.0 / 32, 63.0 / 64};
+
+// Two shares within a factor of two.
+bool sharesAgree(double a, double b)
+{
+    return a <= 2.0 * b && b <= 2.0 * a;
+}
+
+double shareAbove(const Histogram &hist, int value)
+{
+    int64_t n = 0;
+    for (int v = std::max(0, value + 1); v < 256; ++v)
+        n += hist.bins[v];
+    return hist.total > 0 ? double(n) / double(hist.total) : 0.0;
+}
+
+// The share at which both frames show the most structure (the lesser of the
+// two counts), judged on the level of a sixteenth of the pixels; 0 when none
+// shows any in both.
+// Split at the same share, two exposures of one scene mark the same pixels.
+// Besides a fixed ladder, the shares of each frame's clipped whites and of
+// all it shows clear of its median (of the black of a nearly black frame)
+// are tried: where one frame clips the window that another barely shows,
+// they are the split that both can see.
+double sharedSplit(const GreyPyramid &grey0, const GreyPyramid &grey1, int excludeRange)
+{
+    const size_t level = std::min<size_t>(2, grey0.levels.size() - 1);
+    const Mat &small0 = grey0.levels[level], &small1 = grey1.levels[level];
+    const Histogram &hist0 = grey0.hists[level], &hist1 = grey1.hists[level];
+    std::vector<double> shares(std::begin(kSplitShares), std::end(kSplitShares));
+    for (const Histogram *hist : {&hist0, &hist1})
+        for (const int edge : {medianOf(*hist) + 2 * excludeRange, 254 - excludeRange})
+            if (const double share = shareAbove(*hist, edge); share > 0.0 && share < 1.0)
+                shares.push_back(share);
+    double bestShare = 0.0;
+    int64_t bestStructure = 0;
+    for (const double share : shares) {
+        const int t0 = shareThreshold(hist0, share, excludeRange);
+        const int t1 = shareThreshold(hist1, share, excludeRange);
+        // Ties and the clamp can leave a frame's split far from the share
+        // asked for; then the two bitmaps mark different parts of the scene.
+        const double above0 = shareAbove(hist0, t0), above1 = shareAbove(hist1, t1);
+        if (!(sharesAgree(above0, above1) && sharesAgree(1.0 - above0, 1.0 - above1)))
+            continue;
+        const int64_t structure = std::min(structureOf(packBitmaps(small0, t0, excludeRange)),
+                                           structureOf(packBitmaps(small1, t1, excludeRange)));
+        if (structure > bestStructure) {
+            bestStructure = structure;
+            bestShare = share;
+        }
+    }
+    return bestShare;
+}
+
+// The shift of `grey` onto `refGrey` with both split at the share where
+// they show the most structure in common; nothing when they show none.
+std::optional<Match> sharedSplitShift(const GreyPyramid &refGrey, const GreyPyramid &grey, int excludeRange)
+{
+    Split split;
+    split.excludeRange = excludeRange;
+    split.share = sharedSplit(refGrey, grey, excludeRange);
+    if (split.share <= 0.0)
+        return std::nullopt;
+    return searchShift(bitPyramid(refGrey, excludeRange, split), bitPyramid(grey, excludeRange, split));
 }
 
 } // namespace
@@ -342,9 +642,9 @@ void AlignIndexMTBImpl::process(InputArrayOfArrays _src, std::vector<Mat> &dst)
         cv::error(Error::StsOutOfRange, "the reference index is outside the series", "process",
                   kAlignFile, __LINE__);
 
-    const Mat greyBase = toGrey(src[pivot]);
-    const int maxLevel = maxLevelFor(greyBase.size());
-    const std::vector<BitLevel> reference = buildPyramid(greyBase, maxLevel, exclude_range);
+    const int maxLevel = maxLevelFor(src[pivot].size());
+    const GreyPyramid greyBase = greyPyramid(toGrey(src[pivot]), maxLevel);
+    const std::vector<BitLevel> reference = bitPyramid(greyBase, exclude_range, Split());
 
     std::vector<size_t> others;
     for (size_t i = 0; i < count; ++i)
@@ -352,22 +652,97 @@ void AlignIndexMTBImpl::process(InputArrayOfArrays _src, std::vector<Mat> &dst)
             others.push_back(i);
 
     std::vector<Point> shifts(count, Point(0, 0));
+    std::vector<double> means(count, greyBase.mean());
+    std::vector<char> decided(count, 1);
+    std::vector<GreyPyramid> greys(count); // kept for the frames still to place
     std::vector<std::exception_ptr> errors(count);
+    auto rethrow = [&] {
+        for (const std::exception_ptr &e : errors)
+            if (e)
+                std::rethrow_exception(e);
+    };
     parallel_for_(Range(0, int(others.size())), [&](const Range &r) {
         for (int k = r.start; k < r.end; ++k) {
             const size_t i = others[size_t(k)];
             try {
                 const Mat grey = toGrey(src[i]);
-                checkShiftArguments(greyBase, grey);
-                shifts[i] = searchShift(reference, buildPyramid(grey, maxLevel, exclude_range));
+                checkShiftArguments(greyBase.levels[0], grey);
+                GreyPyramid pyramid = greyPyramid(grey, maxLevel);
+                means[i] = pyramid.mean();
+                const Match match = searchShift(reference, bitPyramid(pyramid, exclude_range, Split()));
+                shifts[i] = match.shift;
+                decided[i] = match.decided;
+                if (!match.decided)
+                    greys[i] = std::move(pyramid);
             } catch (...) {
                 errors[i] = std::current_exception();
             }
         }
     });
-    for (const std::exception_ptr &e : errors)
-        if (e)
-            std::rethrow_exception(e);
+    rethrow();
+
+    // A frame that the median bitmaps cannot place against the reference (a
+    // scene of little contrast, a frame black but for its lamps or white but
+    // for a few shadows) is tried against it with a split that both show.
+    // Failing that it is placed the same way against its neighbour in
+    // exposure order, on the side of the reference, and moves with that
+    // neighbour: placing it at no shift would leave it off by the shake of a
+    // hand-held bracket.
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return means[a] < means[b]; });
+    const size_t pivotRank = size_t(std::find(order.begin(), order.end(), pivot) - order.begin());
+    std::vector<size_t> neighbour(count, pivot);
+    for (size_t rank = 0; rank < count; ++rank)
+        if (rank != pivotRank)
+            neighbour[order[rank]] = order[rank < pivotRank ? rank + 1 : rank - 1];
+    std::vector<size_t> undecided;
+    for (const size_t i : others)
+        if (!decided[i])
+            undecided.push_back(i);
+    std::vector<Point> links(count, Point(0, 0));
+    std::vector<char> linked(count, 0);
+    parallel_for_(Range(0, int(undecided.size())), [&](const Range &r) {
+        for (int k = r.start; k < r.end; ++k) {
+            const size_t i = undecided[size_t(k)];
+            try {
+                const GreyPyramid &grey = greys[i];
+                const std::optional<Match> shared = sharedSplitShift(greyBase, grey, exclude_range);
+                if (shared && shared->decided) {
+                    shifts[i] = shared->shift;
+                    continue;
+                }
+                if (neighbour[i] != pivot) {
+                    const size_t n = neighbour[i];
+                    const std::optional<Match> link = sharedSplitShift(
+                        greys[n].levels.empty() ? greyPyramid(toGrey(src[n]), maxLevel) : greys[n], grey,
+                        exclude_range);
+                    if (link) {
+                        links[i] = link->shift;
+                        linked[i] = 1;
+                        continue;
+                    }
+                }
+                if (shared)
+                    shifts[i] = shared->shift;
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        }
+    });
+    rethrow();
+    // Outwards from the reference, so that a neighbour's shift is final
+    // before it is used.
+    for (size_t step = 1; step < count; ++step) {
+        for (const size_t rank : {pivotRank - step, pivotRank + step}) {
+            if (rank >= count) // past either end (the subtraction wraps)
+                continue;
+            const size_t i = order[rank];
+            if (linked[i])
+                shifts[i] = shifts[neighbour[i]] + links[i];
+        }
+    }
 
     if (!cut) {
         for (size_t i = 0; i < count; ++i) {
@@ -405,8 +780,9 @@ Point AlignIndexMTBImpl::calculateShift(InputArray _img0, InputArray _img1)
     checkShiftArguments(img0, img1);
     CV_Assert(img0.depth() == CV_8U);
     const int maxLevel = maxLevelFor(img0.size());
-    return searchShift(buildPyramid(img0, maxLevel, exclude_range),
-                       buildPyramid(img1, maxLevel, exclude_range));
+    return searchShift(bitPyramid(greyPyramid(img0, maxLevel), exclude_range, Split()),
+                       bitPyramid(greyPyramid(img1, maxLevel), exclude_range, Split()))
+        .shift;
 }
 
 void AlignIndexMTBImpl::shiftMat(InputArray _src, OutputArray _dst, const Point shift)
@@ -448,7 +824,7 @@ void AlignIndexMTBImpl::computeBitmaps(InputArray _img, OutputArray tb, OutputAr
 {
     const Mat img = _img.getMat();
     CV_Assert(img.type() == CV_8UC1);
-    const int median = medianOf(img);
+    const int median = medianOf(histogramOf(img));
     compare(img, median, tb, CMP_GT);
     Mat diff;
     absdiff(img, Scalar(median), diff);

@@ -23,12 +23,15 @@ public:
     void process(InputArrayOfArrays src, std::vector<Mat> &dst,
                  InputArray times, InputArray response) override;
     // Aligns every photo onto the reference (B,G,R pictures; a fourth channel
-    // is ignored for the search). With cut the results are views into the
-    // sources; without it a photo that needs no shift shares its pixels with
-    // its source, as the reference always does.
+    // is ignored for the search). A photo whose median bitmaps cannot place
+    // it (a frame black but for its lamps) is placed through its neighbour
+    // in brightness, which is exposure order. With cut the results are views
+    // into the sources; without it a photo that needs no shift shares its
+    // pixels with its source, as the reference always does.
     void process(InputArrayOfArrays src, std::vector<Mat> &dst) override;
 
-    // The shift that moves img1 onto img0 (shiftMat(img1, out, shift)).
+    // The shift that moves img1 onto img0 (shiftMat(img1, out, shift)). A
+    // move that the bitmaps cannot tell from staying put is not taken.
     Point calculateShift(InputArray img0, InputArray img1) override;
     void shiftMat(InputArray src, OutputArray dst, const Point shift) override;
     void computeBitmaps(InputArray img, OutputArray tb, OutputArray eb) override;

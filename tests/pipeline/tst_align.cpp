@@ -1,11 +1,14 @@
 #include <QtTest>
 #include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
+#include "IQHDREngine.h"
+#include "SyntheticScene.h"
 #include "TestPaths.h"
 #include "align.h"
 
@@ -64,7 +67,10 @@ cv::Mat grey(const cv::Mat &bgr)
 }
 
 // The search written out with whole-image operations, as a reference for the
-// packed-bitmap implementation.
+// packed-bitmap implementation: from the doubled shift of the level above it
+// steps to the neighbour of least error (the shorter move among equal ones,
+// no farther than one step a level reaches) while the step gains more than
+// three times the square root of the pixels the two offsets judge apart.
 cv::Point naiveShift(cv::AlignIndexMTBImpl &align, const cv::Mat &img0, const cv::Mat &img1)
 {
     const int maxLevel = align.maxLevelFor(img0.size());
@@ -86,24 +92,35 @@ cv::Point naiveShift(cv::AlignIndexMTBImpl &align, const cv::Mat &img0, const cv
         cv::Mat tb1, eb1, tb2, eb2;
         align.computeBitmaps(p0[level], tb1, eb1);
         align.computeBitmaps(p1[level], tb2, eb2);
-        int minErr = int(p0[level].total());
-        cv::Point best = shift;
-        for (int i = -1; i <= 1; ++i)
-            for (int j = -1; j <= 1; ++j) {
-                const cv::Point test = shift + cv::Point(i, j);
-                cv::Mat stb, seb, diff;
-                align.shiftMat(tb2, stb, test);
-                align.shiftMat(eb2, seb, test);
-                cv::bitwise_xor(tb1, stb, diff);
-                cv::bitwise_and(diff, eb1, diff);
-                cv::bitwise_and(diff, seb, diff);
-                const int err = cv::countNonZero(diff);
-                if (err < minErr) {
+        auto differing = [&](cv::Point test) {
+            cv::Mat stb, seb, diff;
+            align.shiftMat(tb2, stb, test);
+            align.shiftMat(eb2, seb, test);
+            cv::bitwise_xor(tb1, stb, diff);
+            cv::bitwise_and(diff, eb1, diff);
+            cv::bitwise_and(diff, seb, diff);
+            return diff;
+        };
+        const int reach = (2 << (maxLevel - level)) - 1;
+        for (;;) {
+            const int here = cv::countNonZero(differing(shift));
+            int minErr = here;
+            cv::Point best(0, 0);
+            for (const cv::Point step : {cv::Point(-1, 0), cv::Point(0, -1), cv::Point(0, 1), cv::Point(1, 0),
+                                         cv::Point(-1, -1), cv::Point(-1, 1), cv::Point(1, -1), cv::Point(1, 1)}) {
+                const cv::Point to = shift + step;
+                const int err = cv::countNonZero(differing(to));
+                if (std::max(std::abs(to.x), std::abs(to.y)) <= reach && err < minErr) {
                     minErr = err;
-                    best = test;
+                    best = step;
                 }
             }
-        shift = best;
+            const double gain = here - minErr;
+            if (best == cv::Point(0, 0)
+                || gain * gain <= 9.0 * cv::countNonZero(differing(shift) ^ differing(shift + best)))
+                break;
+            shift += best;
+        }
     }
     return shift;
 }
@@ -151,6 +168,8 @@ private slots:
     void elongatedSeries();
     void realBracketStaysPut_data();
     void realBracketStaysPut();
+    void nightBracket_data();
+    void nightBracket();
     void shiftMatMovesAndClears_data();
     void shiftMatMovesAndClears();
     void shiftMatInPlace();
@@ -457,13 +476,16 @@ void TestAlign::realBracketStaysPut_data()
     QTest::addColumn<QStringList>("files"); // in exposure order
     QTest::addColumn<int>("maxBits");
     QTest::addColumn<cv::Size>("size");
+    // What the aligner found before ties kept the shift: hand-held brackets
+    // keep it within a pixel.
+    QTest::addColumn<QList<QPoint>>("before");
     QTest::newRow("hall, 3 shots") << QStringLiteral("homedeck_hall_5d3_3exp")
                                    << QStringList{"group_15.jpg", "group_14.jpg", "group_16.jpg"} << 10
-                                   << cv::Size(1920, 1280);
+                                   << cv::Size(1920, 1280) << QList<QPoint>{{}, {}, {}};
     QTest::newRow("kitchen, 5 shots") << QStringLiteral("homedeck_kitchen_em1_5exp")
                                       << QStringList{"group_4.jpg", "group_5.jpg", "group_1.jpg",
                                                      "group_2.jpg", "group_3.jpg"}
-                                      << 6 << cv::Size(1920, 1440);
+                                      << 6 << cv::Size(1920, 1440) << QList<QPoint>{{0, -1}, {}, {}, {}, {}};
 }
 
 void TestAlign::realBracketStaysPut()
@@ -472,6 +494,7 @@ void TestAlign::realBracketStaysPut()
     QFETCH(QStringList, files);
     QFETCH(int, maxBits);
     QFETCH(cv::Size, size);
+    QFETCH(QList<QPoint>, before);
     const QString root = sharedTestDataDir();
     if (root.isEmpty())
         QSKIP("shared test photos are not available");
@@ -490,7 +513,7 @@ void TestAlign::realBracketStaysPut()
     int spanX = 0, spanY = 0;
     for (size_t i = 0; i < src.size(); ++i) {
         const cv::Point s = align->calculateShift(base, grey(src[i]));
-        QVERIFY2(std::abs(s.x) <= 3 && std::abs(s.y) <= 3,
+        QVERIFY2(std::abs(s.x - before[int(i)].x()) <= 1 && std::abs(s.y - before[int(i)].y()) <= 1,
                  qPrintable(QStringLiteral("photo %1 shifted by %2,%3").arg(i).arg(s.x).arg(s.y)));
         spanX = std::max(spanX, std::abs(s.x));
         spanY = std::max(spanY, std::abs(s.y));
@@ -501,6 +524,75 @@ void TestAlign::realBracketStaysPut()
     QVERIFY(dst[0].cols >= size.width - 2 * spanX && dst[0].rows >= size.height - 2 * spanY);
     if (folder.startsWith(QLatin1String("homedeck_hall")))
         QCOMPARE(dst[0].size(), cv::Size(1920, 1280)); // the hall aligns with no shift at all
+}
+
+// A room at night over many stops: the darkest frames show only lamps and a
+// window, the brightest a few shadows. On a tripod all stay put.
+void TestAlign::nightBracket_data()
+{
+    QTest::addColumn<QList<double>>("exposures");
+    QTest::addColumn<QList<QPoint>>("moves"); // of each frame's content
+    QTest::addColumn<double>("noise");
+    QTest::newRow("tripod, 13.3 stops") << QList<double>{1.0 / 1024, 0.0098, 0.098, 0.98, 9.8}
+                                        << QList<QPoint>{} << 1.0; // merged too
+    QTest::newRow("tripod, 15 stops, noisy") << QList<double>{0.001, 0.01, 0.1, 1, 10, 30} << QList<QPoint>{}
+                                             << 3.0;
+    QTest::newRow("hand-held, 13.3 stops") << QList<double>{1.0 / 1024, 0.0098, 0.098, 0.98, 9.8}
+                                           << QList<QPoint>{{4, -3}, {-2, 5}, {3, 2}, {0, 0}, {-6, -1}} << 2.0;
+    QTest::newRow("hand-held, 11 stops") << QList<double>{1.0 / 1024, 0.03, 0.25, 2}
+                                         << QList<QPoint>{{-5, -2}, {-2, 5}, {0, 0}, {3, 2}} << 1.0;
+}
+
+void TestAlign::nightBracket()
+{
+    QFETCH(QList<double>, exposures);
+    QFETCH(QList<QPoint>, moves);
+    QFETCH(double, noise);
+    SyntheticScene::BracketSpec recipe;
+    recipe.size = QSize(512, 384);
+    recipe.exposures = exposures;
+    recipe.shifts = moves;
+    recipe.noiseSigma = noise;
+    recipe.night = true;
+    QTemporaryDir folder;
+    const QStringList paths = SyntheticScene::writeBracket(recipe, folder.path());
+    std::vector<cv::Mat> src, dst;
+    for (const QString &path : paths)
+        src.push_back(toMat(QImage(path)));
+    // The frame of exposure 1 or 2 is the merge's reference.
+    const int pivot = 3;
+    cv::createAlignIndexMTB(src.size() > 3 ? 6 : 10, 6, true, pivot)->process(src, dst);
+    cv::Size whole;
+    cv::Point at, refAt;
+    dst[pivot].locateROI(whole, refAt);
+    for (int i = 0; i < int(src.size()); ++i) {
+        // The cut results are views that start where each shift put them.
+        dst[size_t(i)].locateROI(whole, at);
+        const QPoint shift(refAt.x - at.x, refAt.y - at.y), expected = moves.value(pivot) - moves.value(i);
+        QVERIFY2((shift - expected).manhattanLength() <= (moves.isEmpty() ? 0 : 1),
+                 qPrintable(QStringLiteral("frame %1 shifted by %2,%3").arg(i).arg(shift.x()).arg(shift.y())));
+    }
+    if (QByteArray(QTest::currentDataTag()) != "tripod, 13.3 stops")
+        return;
+
+    // Merged and tone-mapped, the lamps are the brightest parts of the
+    // picture: white through, brighter than anything off them.
+    struct : IQHDREngine {} engine;
+    QList<QImage> sources;
+    QCOMPARE(engine.load(paths, sources), int(IQHDR_OK));
+    const QImage picture = engine.toneMapReinhard(1.0f, 0.0f, 0.0f, 1.0f);
+    QVERIFY(picture.save(QDir(testOutputDir()).filePath(QStringLiteral("night-tripod.png"))));
+    const cv::Mat luma = grey(toMat(picture));
+    cv::Mat lamps(luma.size(), CV_8U, cv::Scalar(0)), cores = lamps.clone();
+    for (const auto &lamp : SyntheticScene::RadianceScene(recipe.size, recipe.seed, true, true).lamps()) {
+        cv::circle(lamps, cv::Point(lamp.centre.x(), lamp.centre.y()), lamp.radius + 2, 255, cv::FILLED);
+        cv::circle(cores, cv::Point(lamp.centre.x(), lamp.centre.y()), lamp.radius - 2, 255, cv::FILLED);
+    }
+    double core = 0, elsewhere = 0;
+    cv::minMaxLoc(luma, &core, nullptr, nullptr, nullptr, cores);
+    cv::minMaxLoc(luma, nullptr, &elsewhere, nullptr, nullptr, 255 - lamps);
+    QVERIFY2(core >= 250 && core > elsewhere, qPrintable(QStringLiteral("%1 vs %2").arg(core).arg(elsewhere)));
+    QCOMPARE(picture.size(), recipe.size);
 }
 
 void TestAlign::shiftMatMovesAndClears_data()
@@ -616,15 +708,13 @@ void TestAlign::badSeries()
     e = expectCvError([&] { outside->process(three, dst); });
     QCOMPARE(e.code, int(cv::Error::StsOutOfRange));
 
-    // Photos that are too small to share any area are refused, not cropped to
-    // an invalid rectangle: on one pixel every shift but (0, 0) compares
-    // nothing, so the first offset tried, (-1, -1), wins and leaves no
-    // common area.
+    // On one pixel every shift but (0, 0) compares nothing: a tie, which
+    // keeps the photos where they are.
     cv::Mat dot(1, 1, CV_8UC3, cv::Scalar::all(200));
     std::vector<cv::Mat> dots{dot, cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(10)), dot};
-    QCOMPARE(align->calculateShift(grey(dots[1]), grey(dot)), cv::Point(-1, -1));
-    e = expectCvError([&] { align->process(dots, dst); });
-    QCOMPARE(e.code, int(cv::Error::StsBadSize));
+    QCOMPARE(align->calculateShift(grey(dots[1]), grey(dot)), cv::Point(0, 0));
+    align->process(dots, dst);
+    QCOMPARE(dst[0].size(), cv::Size(1, 1));
 
     // An empty photo is an error.
     std::vector<cv::Mat> withEmpty{cv::Mat(40, 40, CV_8UC3, cv::Scalar::all(5)), cv::Mat()};
