@@ -1,11 +1,13 @@
 // Exposure alignment of three synthetic 36 MP photos, against OpenCV's stock
-// aligner on the same input.
+// aligner on the same input, and of a 36 MP tripod bracket of a room at night
+// whose darkest and brightest frames the median bitmaps cannot place.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
+#include "SyntheticScene.h"
 #include "align.h"
 
 namespace {
@@ -56,6 +58,44 @@ void BM_StockAlignMTB(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StockAlignMTB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Five frames over 13.3 stops, rendered at a fifth of the size and enlarged
+// pixel by pixel (edges stay sharp).
+const std::vector<cv::Mat> &nightSeries()
+{
+    static std::vector<cv::Mat> photos = [] {
+        SyntheticScene::BracketSpec recipe;
+        recipe.size = QSize(1472, 982);
+        recipe.exposures = {1.0 / 1024, 0.0098, 0.098, 0.98, 9.8};
+        recipe.noiseSigma = 2.0;
+        recipe.night = true;
+        std::vector<cv::Mat> out;
+        for (const QImage &frame : SyntheticScene::renderBracket(recipe)) {
+            const QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
+            const cv::Mat small(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()),
+                                size_t(rgb.bytesPerLine()));
+            cv::Mat big;
+            cv::resize(small, big, cv::Size(7360, 4910), 0, 0, cv::INTER_NEAREST);
+            out.push_back(big);
+        }
+        return out;
+    }();
+    return photos;
+}
+
+void BM_AlignNightTripod(benchmark::State &state)
+{
+    const auto &src = nightSeries();
+    auto align = cv::createAlignIndexMTB(6, 6, true, 3);
+    std::vector<cv::Mat> dst;
+    for (auto _ : state) {
+        align->process(src, dst);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    // A tripod: nothing should be cut away.
+    state.counters["cut_px"] = double(src[0].total() - dst[0].total());
+}
+BENCHMARK(BM_AlignNightTripod)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
