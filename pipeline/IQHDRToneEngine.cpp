@@ -219,67 +219,74 @@ double IQHDRToneEngine::fastPow(double a, double b)
     return IQToneByte::fastPow(a, b);
 }
 
-void IQHDRToneEngine::tonePass(const cv::Mat &src, cv::Mat &dst, int v, const cv::Mat &mask, const cv::Mat &weight,
-                               double mean, bool highlights)
+void IQHDRToneEngine::tonePass(const cv::Mat &src, cv::Mat &dst, const IQToneStrength &strength)
 {
     requireBgr(src, "the picture");
+    const bool highlights = strength.highlights();
+    const cv::Mat &mask = highlights ? highlightMask : shadowMask;
+    const cv::Mat &weight = highlights ? highlightWeight : shadowWeight;
     if (mask.size() != src.size() || weight.size() != src.size())
         CV_Error(cv::Error::StsUnmatchedSizes, "the picture does not match the analysed source");
     prepareDestination(src, dst);
 
-    const IQToneStrength strength(v, mean, highlights);
+    if (!strength.followsFormula()) {
+        // Every pixel reads its bytes from the row of its level.
+        forRowBands(src.rows, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uchar *sp = src.ptr<uchar>(y);
+                uchar *dp = dst.ptr<uchar>(y);
+                const float *wp = weight.ptr<float>(y);
+                for (int x = 0; x < src.cols; ++x) {
+                    const uint8_t *row = strength.replacedRow(wp[x]);
+                    dp[3 * x] = row[sp[3 * x]];
+                    dp[3 * x + 1] = row[sp[3 * x + 1]];
+                    dp[3 * x + 2] = row[sp[3 * x + 2]];
+                }
+            }
+        });
+        return;
+    }
+
     // Masked pixels share one exponent: their bytes come from a table.
     const IQToneByte::Inputs &inputs = IQToneByte::inputs();
     uchar maskedTable[256];
     for (int c = 0; c < 256; ++c)
         maskedTable[c] = IQToneByte::byteOf(inputs, c, strength.maskedInvG(), strength.maskedDivisor());
-
-    // Replacing is std::true_type when some weights take another strength
-    // than the formula's; those pixels read their bytes from a row.
-    const auto run = [&](auto replacing) {
-        forRowBands(src.rows, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                const uchar *sp = src.ptr<uchar>(y);
-                uchar *dp = dst.ptr<uchar>(y);
-                const uchar *mp = mask.ptr<uchar>(y);
-                const float *wp = weight.ptr<float>(y);
-                for (int x = 0; x < src.cols; ++x) {
-                    const uchar *in = sp + 3 * x;
-                    uchar *out = dp + 3 * x;
-                    const uchar *table = maskedTable;
-                    if (replacing && strength.replaces(wp[x])) {
-                        table = strength.replacedRow(wp[x]);
-                    } else if (mp[x] != 255) {
-                        // All three channels share 1 / g and 1 - k, both
-                        // positive, so the channels keep their order.
-                        float invG, divisor;
-                        strength.formula(wp[x], invG, divisor);
-                        out[0] = IQToneByte::byteOf(inputs, in[0], invG, divisor);
-                        out[1] = IQToneByte::byteOf(inputs, in[1], invG, divisor);
-                        out[2] = IQToneByte::byteOf(inputs, in[2], invG, divisor);
-                        continue;
-                    }
-                    out[0] = table[in[0]];
-                    out[1] = table[in[1]];
-                    out[2] = table[in[2]];
+    forRowBands(src.rows, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uchar *sp = src.ptr<uchar>(y);
+            uchar *dp = dst.ptr<uchar>(y);
+            const uchar *mp = mask.ptr<uchar>(y);
+            const float *wp = weight.ptr<float>(y);
+            for (int x = 0; x < src.cols; ++x) {
+                const uchar *in = sp + 3 * x;
+                uchar *out = dp + 3 * x;
+                if (mp[x] != 255) {
+                    // All three channels share 1 / g and 1 - k, both
+                    // positive, so the channels keep their order.
+                    float invG, divisor;
+                    strength.formula(wp[x], invG, divisor);
+                    out[0] = IQToneByte::byteOf(inputs, in[0], invG, divisor);
+                    out[1] = IQToneByte::byteOf(inputs, in[1], invG, divisor);
+                    out[2] = IQToneByte::byteOf(inputs, in[2], invG, divisor);
+                } else {
+                    out[0] = maskedTable[in[0]];
+                    out[1] = maskedTable[in[1]];
+                    out[2] = maskedTable[in[2]];
                 }
             }
-        });
-    };
-    if (strength.followsFormula())
-        run(std::false_type());
-    else
-        run(std::true_type());
+        }
+    });
 }
 
 void IQHDRToneEngine::recoverHighlights(const cv::Mat &src, cv::Mat &dst, int v)
 {
-    tonePass(src, dst, v, highlightMask, highlightWeight, highlightMean[0], true);
+    tonePass(src, dst, IQToneStrength(v, highlightMean[0], true));
 }
 
 void IQHDRToneEngine::recoverShadows(const cv::Mat &src, cv::Mat &dst, int v)
 {
-    tonePass(src, dst, v, shadowMask, shadowWeight, shadowMean[0], false);
+    tonePass(src, dst, IQToneStrength(v, shadowMean[0], false));
 }
 
 void IQHDRToneEngine::applyHighlightShadow(const cv::Mat &src, cv::Mat &dst)
@@ -287,9 +294,20 @@ void IQHDRToneEngine::applyHighlightShadow(const cv::Mat &src, cv::Mat &dst)
     requireBgr(src, "the picture");
     // The first pass reads src directly; that equals copying first.
     if (params.highlight != 0) {
-        recoverHighlights(src, dst, params.highlight);
-        if (params.shadow != 0)
-            recoverShadows(dst, dst, params.shadow);
+        const IQToneStrength highlights(params.highlight, highlightMean[0], true);
+        if (params.shadow == 0) {
+            tonePass(src, dst, highlights);
+            return;
+        }
+        // The shadow pass works on what the highlight pass made, and is
+        // judged together with it; mended, it holds both.
+        const IQToneStrength shadows(params.shadow, shadowMean[0], false, highlights);
+        if (shadows.includesFirst()) {
+            tonePass(src, dst, shadows);
+        } else {
+            tonePass(src, dst, highlights);
+            tonePass(dst, dst, shadows);
+        }
     } else if (params.shadow != 0) {
         recoverShadows(src, dst, params.shadow);
     } else if (src.data != dst.data) {

@@ -15,6 +15,7 @@
 
 class IQBGRData;
 class IQFilterScratch;
+class IQToneStrength;
 namespace cv {
 class CLAHE;
 }
@@ -36,13 +37,15 @@ public:
     void analyseSource();
 
     void applyDetailChain(const cv::Mat &src, cv::Mat &dst);
+    // The highlight pass, then the shadow pass on its output; the shadow
+    // pass keeps the detail of the two together.
     void applyHighlightShadow(const cv::Mat &src, cv::Mat &dst);
 
     // One tone pass with the highlight or the shadow maps, v in -100..100
     // (values beyond act as the ends). Past -50 the exponent grows at a fifth
     // of its rate, so no setting crushes the picture. Where the per-pixel
-    // formula would turn a brighter grey darker than a duller one (or merge
-    // greys), the pixels take another strength (IQToneStrength).
+    // formula would flatten texture or turn a brighter grey darker than a
+    // duller one, the pixels take other strengths (IQToneStrength).
     void recoverHighlights(const cv::Mat &src, cv::Mat &dst, int v);
     void recoverShadows(const cv::Mat &src, cv::Mat &dst, int v);
 
@@ -87,8 +90,7 @@ public:
     IQHDRToneParams params;
 
 private:
-    void tonePass(const cv::Mat &src, cv::Mat &dst, int v, const cv::Mat &mask, const cv::Mat &weight,
-                  double mean, bool highlights);
+    void tonePass(const cv::Mat &src, cv::Mat &dst, const IQToneStrength &strength);
 
     IQFilterScratch &scratch();
     cv::CLAHE &equaliser();

@@ -1,7 +1,10 @@
 #pragma once
-// The tone pass's power approximation written out from its description, for
-// the tone tests' own references.
+// The tone pass's power approximation and the detail rule written out from
+// their descriptions, for the tone tests' own references.
+#include <opencv2/core.hpp>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -21,4 +24,50 @@ inline double referenceFastPow(double a, double b)
     double r;
     std::memcpy(&r, &out, sizeof r);
     return r;
+}
+
+// The detail rule from its description, on a probe picture: row 0 the greys
+// 0..255, then colours (B, G, R proportions of luma 1) from black up, black
+// past the first channel beyond 255.
+inline cv::Mat referenceProbes()
+{
+    static const double colours[][3] = {{0.45, 0.85, 1.35}, {0.15, 0.6, 1.8}, {1.5, 1.0, 0.65},
+                                        {0.5, 1.25, 0.7},   {0.3, 0.3, 2.6},  {2.5, 0.8, 0.6}};
+    cv::Mat probes(7, 256, CV_8UC3, cv::Scalar::all(0));
+    for (int t = 0; t < 256; ++t)
+        probes.at<cv::Vec3b>(0, t) = cv::Vec3b::all(uchar(t));
+    for (int a = 0; a < 6; ++a) {
+        const double *k = colours[a], luma = 0.114 * k[0] + 0.587 * k[1] + 0.299 * k[2];
+        for (int t = 0; std::max({k[0], k[1], k[2]}) / luma * t <= 255; ++t)
+            for (int c = 0; c < 3; ++c)
+                probes.at<cv::Vec3b>(a + 1, t)[c] = uchar(std::lround(k[c] / luma * t));
+    }
+    return probes;
+}
+
+// Whether a pass's output of the probes keeps detail: the greys rise, and
+// every 8 levels by 3 where the output lies in 16..239; along a colour the
+// output luma keeps a third of the input's rise over 8 levels there (from
+// input luma 16 up), unless a channel reached 255.
+inline bool referenceKeepsDetail(const cv::Mat &probes, const cv::Mat &out)
+{
+    const auto luma = [](const cv::Vec3b &p) { return 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2]; };
+    for (int a = 0; a < probes.rows; ++a)
+        for (int t = 0; t < 255; ++t) {
+            const cv::Vec3b o0 = out.at<cv::Vec3b>(a, t);
+            if (a == 0 && out.at<cv::Vec3b>(0, t + 1)[1] < o0[1])
+                return false;
+            if (t + 8 > 255)
+                continue;
+            const cv::Vec3b i0 = probes.at<cv::Vec3b>(a, t), i1 = probes.at<cv::Vec3b>(a, t + 8);
+            const cv::Vec3b o1 = out.at<cv::Vec3b>(a, t + 8);
+            const double y0 = a == 0 ? o0[1] : luma(o0), y1 = a == 0 ? o1[1] : luma(o1);
+            if (i1 == cv::Vec3b::all(0) || y0 < 16 || y1 > 239)
+                continue;
+            if (a == 0 ? y1 - y0 < 3
+                       : luma(i0) >= 16 && std::max({o1[0], o1[1], o1[2]}) < 255
+                             && y1 - y0 < (luma(i1) - luma(i0)) / 3)
+                return false;
+        }
+    return true;
 }

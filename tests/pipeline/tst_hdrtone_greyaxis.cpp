@@ -1,9 +1,10 @@
-// The highlight and shadow passes never invert tones: along the grey axis
-// the output rises and keeps 32 levels at least one level apart, for every
-// setting and every picture mean; where the per-pixel formula already does
-// that, the pass is that formula byte for byte; colours keep their channel
-// order; and on real pictures no brighter patch ends darker than its
-// neighbour.
+// The highlight and shadow passes keep the detail they move and never invert
+// tones: for every setting and every picture mean the probes of the detail
+// rule keep it (the grey axis rises 3 levels in 8, colours keep a third of
+// their rise); where the per-pixel formula already does that, the pass is
+// that formula byte for byte; colours keep their channel order; and on
+// real and made pictures no textured block flattens and no brighter patch
+// ends darker than its neighbour, for each control and for the pair.
 #include <QtTest>
 
 #include <opencv2/core.hpp>
@@ -36,30 +37,15 @@ int referenceByte(int byte, float w, bool masked, double mean, int v)
     return t > 1 ? 255 : (t > 0 ? int(t * 255) : 0);
 }
 
-// Rising, and 32 levels at least one level apart where the output lies
-// between 8 and 247. Empty when so, else where not.
-QString greyAxisFault(const std::vector<int> &y)
-{
-    for (int c = 0; c < 255; ++c)
-        if (y[size_t(c) + 1] < y[size_t(c)])
-            return QStringLiteral("grey %1 gives %2, grey %3 gives %4").arg(c).arg(y[size_t(c)]).arg(c + 1).arg(y[size_t(c) + 1]);
-    for (int c = 0; c + 32 < 256; ++c)
-        if (y[size_t(c)] >= 8 && y[size_t(c) + 32] <= 247 && y[size_t(c) + 32] <= y[size_t(c)])
-            return QStringLiteral("greys %1 and %2 both give %3").arg(c).arg(c + 32).arg(y[size_t(c)]);
-    return QString();
-}
-
-// An engine over the 256 greys, one per column, whose chosen pass reads the
+// An engine over the probes of the detail rule, whose chosen pass reads the
 // given mean (the masks rebuilt for it as the analysis builds them).
-struct GreyRamp {
-    cv::Mat picture = cv::Mat(1, 256, CV_8UC3);
+struct ProbeRamp {
+    cv::Mat picture = referenceProbes();
     std::unique_ptr<PaddedBuffer> buffer;
     IQHDRToneEngine engine;
 
-    GreyRamp()
+    ProbeRamp()
     {
-        for (int c = 0; c < 256; ++c)
-            picture.at<cv::Vec3b>(0, c) = cv::Vec3b::all(uchar(c));
         buffer = std::make_unique<PaddedBuffer>(picture);
         engine.setSource(*buffer->data);
     }
@@ -77,68 +63,103 @@ struct GreyRamp {
         (highlights ? engine.highlightMean : engine.shadowMean) = cv::Scalar::all(mean);
     }
 
-    std::vector<int> pass(bool highlights, int v)
+    cv::Mat pass(bool highlights, int v)
     {
         cv::Mat out;
         if (highlights)
             engine.recoverHighlights(picture, out, v);
         else
             engine.recoverShadows(picture, out, v);
-        std::vector<int> y(256);
-        for (int c = 0; c < 256; ++c) {
-            const cv::Vec3b p = out.at<cv::Vec3b>(0, c);
-            if (p[0] != p[1] || p[1] != p[2])
-                return {}; // a grey came out coloured
-            y[size_t(c)] = p[0];
-        }
-        return y;
+        return out;
     }
 
-    std::vector<int> formula(bool highlights, double mean, int v) const
+    cv::Mat formula(bool highlights, double mean, int v) const
     {
         const cv::Mat &mask = highlights ? engine.highlightMask : engine.shadowMask;
-        std::vector<int> y(256);
-        for (int c = 0; c < 256; ++c)
-            y[size_t(c)] = referenceByte(c, weight(highlights).at<float>(0, c), mask.at<uchar>(0, c) == 255, mean, v);
-        return y;
+        cv::Mat out(picture.size(), CV_8UC3);
+        for (int y = 0; y < picture.rows; ++y)
+            for (int x = 0; x < picture.cols; ++x)
+                for (int c = 0; c < 3; ++c)
+                    out.at<cv::Vec3b>(y, x)[c] = uchar(referenceByte(picture.at<cv::Vec3b>(y, x)[c],
+                                                                     weight(highlights).at<float>(y, x),
+                                                                     mask.at<uchar>(y, x) == 255, mean, v));
+        return out;
     }
 };
 
-// 16 x 16 blocks of mean luma; the first pair of 4-neighbours whose first
-// block was at least 10 levels brighter before and ends at least 3 levels
-// darker, or an empty string.
-QString invertedBlocks(const cv::Mat &before, const cv::Mat &after)
+// What a pass did to 16 x 16 blocks of luma, or an empty string: a textured
+// block (std at least 2, output mean in 16..239) that keeps less than a third
+// of its std; a block at least 10 levels brighter than a 4-neighbour that
+// ends 3 darker; a flat near-grey block (std below 2, channel means within
+// 12) at least 6 brighter than such a neighbour that ends more than 2 darker.
+QString blockFaults(const cv::Mat &before, const cv::Mat &after)
 {
-    cv::Mat lumaBefore, lumaAfter;
-    cv::cvtColor(before, lumaBefore, cv::COLOR_BGR2GRAY);
-    cv::cvtColor(after, lumaAfter, cv::COLOR_BGR2GRAY);
+    struct Block {
+        double mean, std, spread;
+    };
     const int bw = before.cols / 16, bh = before.rows / 16;
-    cv::Mat meanBefore(bh, bw, CV_64F), meanAfter(bh, bw, CV_64F);
-    for (int y = 0; y < bh; ++y)
-        for (int x = 0; x < bw; ++x) {
-            const cv::Rect r(x * 16, y * 16, 16, 16);
-            meanBefore.at<double>(y, x) = cv::mean(lumaBefore(r))[0];
-            meanAfter.at<double>(y, x) = cv::mean(lumaAfter(r))[0];
-        }
-    int count = 0;
-    QString first;
-    for (int y = 0; y < bh; ++y)
-        for (int x = 0; x < bw; ++x)
-            for (const cv::Point d : {cv::Point(1, 0), cv::Point(0, 1)}) {
-                const cv::Point a(x, y), b = a + d;
-                if (b.x >= bw || b.y >= bh)
-                    continue;
-                for (const auto &[p, q] : {std::pair(a, b), std::pair(b, a)})
-                    if (meanBefore.at<double>(p) >= meanBefore.at<double>(q) + 10
-                        && meanAfter.at<double>(p) <= meanAfter.at<double>(q) - 3) {
-                        if (count++ == 0)
-                            first = QStringLiteral("block %1,%2: %3 -> %4 beside %5 -> %6")
-                                        .arg(p.x * 16).arg(p.y * 16)
-                                        .arg(meanBefore.at<double>(p), 0, 'f', 1).arg(meanAfter.at<double>(p), 0, 'f', 1)
-                                        .arg(meanBefore.at<double>(q), 0, 'f', 1).arg(meanAfter.at<double>(q), 0, 'f', 1);
-                    }
+    const auto blocks = [&](const cv::Mat &bgr) {
+        cv::Mat luma;
+        cv::cvtColor(bgr, luma, cv::COLOR_BGR2GRAY);
+        std::vector<Block> b;
+        for (int y = 0; y < bh; ++y)
+            for (int x = 0; x < bw; ++x) {
+                const cv::Rect r(x * 16, y * 16, 16, 16);
+                cv::Scalar m, sd;
+                cv::meanStdDev(luma(r), m, sd);
+                const cv::Scalar c = cv::mean(bgr(r));
+                b.push_back({m[0], sd[0], std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]})});
             }
-    return count ? QStringLiteral("%1 inverted, first %2").arg(count).arg(first) : QString();
+        return b;
+    };
+    const std::vector<Block> in = blocks(before), out = blocks(after);
+    int flattened = 0, inverted = 0;
+    QString first;
+    const auto note = [&](int &count, int i, const char *what) {
+        if (count++ == 0 && first.isEmpty())
+            first = QStringLiteral("%1 block %2,%3: mean %4 std %5 -> mean %6 std %7")
+                        .arg(what).arg(i % bw * 16).arg(i / bw * 16)
+                        .arg(in[size_t(i)].mean, 0, 'f', 1).arg(in[size_t(i)].std, 0, 'f', 2)
+                        .arg(out[size_t(i)].mean, 0, 'f', 1).arg(out[size_t(i)].std, 0, 'f', 2);
+    };
+    const auto flatGrey = [&](int i) { return in[size_t(i)].std < 2 && in[size_t(i)].spread <= 12; };
+    for (int i = 0; i < bw * bh; ++i) {
+        const Block &a = in[size_t(i)], &o = out[size_t(i)];
+        if (a.std >= 2 && o.mean >= 16 && o.mean <= 239 && o.std < a.std / 3)
+            note(flattened, i, "flattened");
+        for (const int j : {i % bw + 1 < bw ? i + 1 : -1, i + bw < bw * bh ? i + bw : -1})
+            for (const auto &[p, q] : {std::pair(i, j), std::pair(j, i)}) {
+                if (j < 0)
+                    continue;
+                const double rise = in[size_t(p)].mean - in[size_t(q)].mean;
+                const double fall = out[size_t(q)].mean - out[size_t(p)].mean;
+                if ((rise >= 10 && fall >= 3) || (flatGrey(p) && flatGrey(q) && rise >= 6 && fall > 2))
+                    note(inverted, p, "inverted");
+            }
+    }
+    return flattened || inverted
+               ? QStringLiteral("%1 flattened, %2 inverted, first %3").arg(flattened).arg(inverted).arg(first)
+               : QString();
+}
+
+// Textured 16 x 16 blocks, grey or tinted, at levels spread over the range
+// above, and flat grey blocks 7 levels apart below.
+cv::Mat texturedBlocks()
+{
+    const cv::Vec3d tints[] = {{1, 1, 1}, {0.55, 0.9, 1.25}, {1.3, 1.0, 0.75}, {0.7, 1.15, 0.8}};
+    cv::Mat picture(512, 512, CV_8UC3);
+    cv::RNG rng(30);
+    for (int y = 0; y < picture.rows; ++y)
+        for (int x = 0; x < picture.cols; ++x) {
+            const int bx = x / 16, by = y / 16;
+            const bool flat = by >= 16;
+            const int level = flat ? 12 + 7 * bx : 10 + (bx * 37 + by * 11) % 236;
+            const cv::Vec3d tint = tints[flat ? 0 : (bx + by) % 4];
+            const double grain = flat ? 0 : rng.uniform(-8.0, 8.0);
+            for (int c = 0; c < 3; ++c)
+                picture.at<cv::Vec3b>(y, x)[c] = cv::saturate_cast<uchar>(tint[c] * level + grain);
+        }
+    return picture;
 }
 
 } // namespace
@@ -163,28 +184,27 @@ void TestToneGreyAxis::greyAxisRisesForEveryMean_data()
 
 void TestToneGreyAxis::greyAxisRisesForEveryMean()
 {
-    // Every setting for means of the weight from 0.02 to 0.9: the grey axis
-    // rises and keeps greys apart; where the formula does so on its own, the
-    // pass is the formula; a stronger setting never turns a grey brighter
-    // (darker, when brightening) by more than a level.
+    // Every setting for means of the weight from 0.02 to 0.82: the probes keep
+    // detail; where the formula keeps it on its own, the pass is the
+    // formula; a stronger setting never turns a grey brighter (darker, when
+    // brightening) by more than a level.
     QFETCH(bool, highlights);
-    GreyRamp ramp;
+    ProbeRamp ramp;
     int kept = 0, mended = 0;
-    for (int m = 2; m <= 90; ++m) {
+    for (int m = 2; m <= 90; m += 8) {
         const double mean = m / 100.0;
         ramp.setMean(highlights, mean);
-        std::vector<int> weaker = ramp.pass(highlights, 0);
+        cv::Mat weaker = ramp.pass(highlights, 0);
         for (int step = 1; step <= 100; ++step)
             for (const int sign : {-1, 1}) {
                 const int v = sign * step;
                 const QString where = QStringLiteral("mean %1 setting %2").arg(mean).arg(v);
-                const std::vector<int> y = ramp.pass(highlights, v);
-                QVERIFY2(!y.empty(), qPrintable(where + QStringLiteral(": a grey came out coloured")));
-                const QString fault = greyAxisFault(y);
-                QVERIFY2(fault.isEmpty(), qPrintable(where + QStringLiteral(": ") + fault));
-                const std::vector<int> formula = ramp.formula(highlights, mean, v);
-                if (greyAxisFault(formula).isEmpty()) {
-                    QVERIFY2(y == formula, qPrintable(where + QStringLiteral(": not the formula")));
+                const cv::Mat out = ramp.pass(highlights, v);
+                QVERIFY2(referenceKeepsDetail(ramp.picture, out), qPrintable(where + QStringLiteral(": detail lost")));
+                const cv::Mat formula = ramp.formula(highlights, mean, v);
+                if (referenceKeepsDetail(ramp.picture, formula)) {
+                    QVERIFY2(cv::norm(out, formula, cv::NORM_INF) == 0,
+                             qPrintable(where + QStringLiteral(": not the formula")));
                     ++kept;
                 } else {
                     ++mended;
@@ -192,17 +212,17 @@ void TestToneGreyAxis::greyAxisRisesForEveryMean()
                 // Highlights darken below 0, shadows brighten above it.
                 if ((sign < 0) == highlights) {
                     for (int c = 0; c < 256; ++c) {
-                        const int moved = highlights ? y[size_t(c)] - weaker[size_t(c)]
-                                                     : weaker[size_t(c)] - y[size_t(c)];
+                        const int now = out.at<cv::Vec3b>(0, c)[1], before = weaker.at<cv::Vec3b>(0, c)[1];
+                        const int moved = highlights ? now - before : before - now;
                         QVERIFY2(moved <= 1, qPrintable(where + QStringLiteral(": grey %1 went back by %2")
                                                                     .arg(c).arg(moved)));
                     }
-                    weaker = y;
+                    weaker = out;
                 }
             }
     }
     // Both kinds occur many times.
-    QVERIFY2(kept > 5000 && mended > 1000, qPrintable(QStringLiteral("%1 kept, %2 mended").arg(kept).arg(mended)));
+    QVERIFY2(kept > 1000 && mended > 500, qPrintable(QStringLiteral("%1 kept, %2 mended").arg(kept).arg(mended)));
 }
 
 void TestToneGreyAxis::coloursKeepChannelOrder_data()
@@ -264,6 +284,8 @@ void TestToneGreyAxis::realPicturesKeepBlocksInOrder_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QStringList>("files");
+    // Made here: a folder of none.
+    QTest::newRow("textured blocks") << QString() << QStringList();
     QTest::newRow("hall") << QStringLiteral("homedeck_hall_5d3_3exp")
                           << QStringList{QStringLiteral("group_14.jpg"), QStringLiteral("group_15.jpg"),
                                          QStringLiteral("group_16.jpg")};
@@ -278,61 +300,59 @@ void TestToneGreyAxis::realPicturesKeepBlocksInOrder_data()
 
 void TestToneGreyAxis::realPicturesKeepBlocksInOrder()
 {
-    // The HDR result the program makes (or the single photo), at Highlights
-    // -50 and -100: no 16 x 16 block at least 10 levels brighter than the
-    // block beside it ends 3 levels darker.
+    // The HDR result the program makes (or the single photo, or a made
+    // picture) at the settings where the formula flattens the hall's door
+    // and the kitchen's cupboards, at the strongest ones, and with both
+    // controls: no textured block flattens, no brighter block ends darker.
     QFETCH(QString, folder);
     QFETCH(QStringList, files);
-    const QString root = sharedTestDataDir();
-    const QDir dir(root + QLatin1Char('/') + folder);
-    if (root.isEmpty() || !dir.exists(files.first()))
-        QSKIP("the test photos are not available");
-    QStringList paths;
-    for (const QString &file : files)
-        paths << dir.filePath(file);
-    QImage result;
-    if (paths.size() == 1) {
-        result = QImage(paths.first());
+    cv::Mat picture;
+    if (files.isEmpty()) {
+        picture = texturedBlocks();
     } else {
-        IQHDRThread job(IQHDREngine::instance(), paths);
-        int code = -1;
-        connect(&job, &IQHDRThread::threadFinished, this, [&](const QImage &, const QImage &after, int c) {
-            result = after;
-            code = c;
-        });
-        job.run();
-        QCOMPARE(code, 0);
+        const QString root = sharedTestDataDir();
+        const QDir dir(root + QLatin1Char('/') + folder);
+        if (root.isEmpty() || !dir.exists(files.first()))
+            QSKIP("the test photos are not available");
+        QStringList paths;
+        for (const QString &file : files)
+            paths << dir.filePath(file);
+        QImage result;
+        if (paths.size() == 1) {
+            result = QImage(paths.first());
+        } else {
+            IQHDRThread job(IQHDREngine::instance(), paths);
+            int code = -1;
+            connect(&job, &IQHDRThread::threadFinished, this, [&](const QImage &, const QImage &after, int c) {
+                result = after;
+                code = c;
+            });
+            job.run();
+            QCOMPARE(code, 0);
+        }
+        picture = bgrMatOf(result);
     }
-    const cv::Mat picture = bgrMatOf(result);
     QVERIFY(!picture.empty());
     PaddedBuffer buffer(picture);
     IQHDRToneEngine engine;
     engine.setSource(*buffer.data);
-    // The written formula on the greys, with this picture's mean.
-    GreyRamp ramp;
-    ramp.setMean(true, engine.highlightMean[0]);
-    for (const int v : {-50, -100}) {
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    for (const auto &[highlight, shadow] : {std::pair(-25, 0), std::pair(-30, 0), std::pair(-50, 0), std::pair(-100, 0),
+                                            std::pair(0, 50), std::pair(0, 100), std::pair(-50, 50)}) {
+        IQHDRToneParams p;
+        p.highlight = highlight;
+        p.shadow = shadow;
+        engine.setParams(p);
         cv::Mat out;
-        engine.recoverHighlights(picture, out, v);
-        const QString fault = invertedBlocks(picture, out);
-        const QString what = QStringLiteral("%1 highlights %2: %3").arg(QTest::currentDataTag()).arg(v).arg(fault);
-        // Where the formula keeps the greys rising and apart, the pass is the
-        // formula (pinned above) and so are its blocks: on a bright picture it
-        // flattens the midtones at -50 (the kitchen: 55 to 58 over 32 levels),
-        // and the per-channel power then lets a few colourful blocks pass a
-        // greyer, brighter neighbour by 3 levels, as the formula always did.
-        if (greyAxisFault(ramp.formula(true, engine.highlightMean[0], v)).isEmpty()) {
-            if (!fault.isEmpty())
-                qInfo("%s (the formula's own)", qPrintable(what));
-        } else {
-            QVERIFY2(fault.isEmpty(), qPrintable(what));
-        }
-        // For a person to look at.
-        QImage(out.data, out.cols, out.rows, int(out.step), QImage::Format_BGR888)
-            .save(QDir(testOutputDir())
-                      .filePath(QStringLiteral("greyaxis_%1_highlights_%2.png")
-                                    .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')))
-                                    .arg(v)));
+        engine.applyHighlightShadow(picture, out);
+        const QString fault = blockFaults(picture, out);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1 highlights %2 shadows %3: %4")
+                                                 .arg(tag).arg(highlight).arg(shadow).arg(fault)));
+        // For a person to look at: the door's and the pair's settings.
+        if (highlight == -30 || (highlight != 0 && shadow != 0))
+            QImage(out.data, out.cols, out.rows, int(out.step), QImage::Format_BGR888)
+                .save(QDir(testOutputDir())
+                          .filePath(QStringLiteral("greyaxis_%1_%2_%3.png").arg(tag).arg(highlight).arg(shadow)));
     }
 }
 

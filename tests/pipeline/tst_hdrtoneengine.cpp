@@ -302,17 +302,17 @@ void TestHDRToneEngine::tonePassMaskedByte()
     cv::Mat out;
     engine.recoverHighlights(engine.source, out, 100);
     QCOMPARE(cv::countNonZero(out.reshape(1) != 167), 0);
-    // For shadows a mean weight of (1 - 64 / 255)^2 would let the formula
-    // lift the greys just above 64 past brighter ones, and the pass mends
-    // it; a darker picture, whose mean the formula copes with, shows the
-    // masked formula: byte 20 gives (int)(fastPow(20 / 255, 0.5) / 0.75 * 255).
+    // For shadows, setting 100 flattens the midtones of any picture and the
+    // pass mends it; at 50 a dark picture's mean keeps the masked formula:
+    // g = 1.5, k = 0.125, byte 20 gives (int)(fastPow(20 / 255, 1 / 1.5)
+    // / 0.875 * 255) = 54.
     cv::Mat dark(5, 3, CV_8UC3, cv::Scalar::all(20));
     PaddedBuffer darkBuffer(dark);
     IQHDRToneEngine darkEngine;
     darkEngine.setSource(*darkBuffer.data);
-    darkEngine.recoverShadows(darkEngine.source, out, 100);
-    QCOMPARE(cv::countNonZero(out.reshape(1) != 93), 0);
-    QCOMPARE(int(referenceFastPow(double(20.0f / 255.0f), 0.5) / 0.75 * 255), 93);
+    darkEngine.recoverShadows(darkEngine.source, out, 50);
+    QCOMPARE(cv::countNonZero(out.reshape(1) != 54), 0);
+    QCOMPARE(int(float(referenceFastPow(double(20.0f / 255.0f), double(1 / 1.5f)) / 0.875) * 255), 54);
 }
 
 void TestHDRToneEngine::tonePassMatchesPerPixelFormula_data()
@@ -327,8 +327,8 @@ void TestHDRToneEngine::tonePassMatchesPerPixelFormula_data()
 
 void TestHDRToneEngine::tonePassMatchesPerPixelFormula()
 {
-    // Wherever the formula keeps the grey axis of the picture's mean rising
-    // and apart, the pass is the formula on every pixel; elsewhere it
+    // Wherever the formula keeps the detail of the probes with the
+    // picture's mean, the pass is the formula on every pixel; elsewhere it
     // differs from it.
     QFETCH(int, setting);
     QFETCH(bool, highlights);
@@ -341,25 +341,17 @@ void TestHDRToneEngine::tonePassMatchesPerPixelFormula()
     const double mean = (highlights ? engine.highlightMean : engine.shadowMean)[0];
     const cv::Mat expected = referenceTonePass(picture, setting, mask, weight, mean);
 
-    // The formula on the 256 greys, with this picture's mean.
-    cv::Mat greys(1, 256, CV_8UC3);
-    for (int c = 0; c < 256; ++c)
-        greys.at<cv::Vec3b>(0, c) = cv::Vec3b::all(uchar(c));
-    PaddedBuffer greyBuffer(greys);
-    IQHDRToneEngine greyEngine;
-    greyEngine.setSource(*greyBuffer.data);
-    const cv::Mat &greyWeight = highlights ? greyEngine.highlightWeight : greyEngine.shadowWeight;
-    const cv::Mat greyCurve = referenceTonePass(greys, setting, greyWeight >= mean, greyWeight, mean);
-    bool apart = true;
-    for (int c = 0; c < 255; ++c)
-        apart = apart && greyCurve.at<cv::Vec3b>(0, c + 1)[0] >= greyCurve.at<cv::Vec3b>(0, c)[0];
-    for (int c = 0; c + 32 < 256; ++c) {
-        const int low = greyCurve.at<cv::Vec3b>(0, c)[0], high = greyCurve.at<cv::Vec3b>(0, c + 32)[0];
-        apart = apart && !(low >= 8 && high <= 247 && high <= low);
-    }
+    // The formula on the probes, with this picture's mean.
+    const cv::Mat probes = referenceProbes();
+    PaddedBuffer probeBuffer(probes);
+    IQHDRToneEngine probeEngine;
+    probeEngine.setSource(*probeBuffer.data);
+    const cv::Mat &probeWeight = highlights ? probeEngine.highlightWeight : probeEngine.shadowWeight;
+    const bool keeps = referenceKeepsDetail(
+        probes, referenceTonePass(probes, setting, probeWeight >= mean, probeWeight, mean));
 
     const cv::Mat out = tonePass(engine, engine.source, highlights, setting);
-    QCOMPARE(identical(out, expected), apart);
+    QCOMPARE(identical(out, expected), keeps);
     // In place gives the same bytes.
     cv::Mat inPlace = picture.clone();
     const auto pass = highlights ? &IQHDRToneEngine::recoverHighlights : &IQHDRToneEngine::recoverShadows;
