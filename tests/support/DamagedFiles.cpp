@@ -115,6 +115,17 @@ QByteArray jpegWithRestarts(const QImage& image, int mcuRows)
                              [mcuRows](jpeg_compress_struct& cinfo) { cinfo.restart_in_rows = mcuRows; });
 }
 
+QByteArray jpegWithComponentScans(const QImage& image)
+{
+    static const jpeg_scan_info script[3] = {{1, {0, 0, 0, 0}, 0, 63, 0, 0},
+                                             {1, {1, 0, 0, 0}, 0, 63, 0, 0},
+                                             {1, {2, 0, 0, 0}, 0, 63, 0, 0}};
+    return encodeWithLibjpeg(image.convertToFormat(QImage::Format_RGB888), [](jpeg_compress_struct& cinfo) {
+        cinfo.scan_info = script;
+        cinfo.num_scans = 3;
+    });
+}
+
 QByteArray jpegWithManyScans(const QImage& image, int refinements)
 {
     QList<jpeg_scan_info> script;
@@ -235,6 +246,23 @@ QByteArray withCorruptEntropyData(QByteArray jpeg)
         jpeg[at + i + 1] = 0;
     }
     return jpeg;
+}
+
+QByteArray withClaimedSize(QByteArray jpeg, int width, int height)
+{
+    // The frame header is the segment before the first scan whose marker is
+    // C0-CF other than C4 (tables), C8 and CC; walk the segments to it.
+    int at = 2;
+    while (at + 8 < jpeg.size() && byteAt(jpeg, at) == 0xFF) {
+        const int marker = byteAt(jpeg, at + 1);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            qToBigEndian<quint16>(quint16(height), jpeg.data() + at + 5);
+            qToBigEndian<quint16>(quint16(width), jpeg.data() + at + 7);
+            return jpeg;
+        }
+        at += 2 + ((byteAt(jpeg, at + 2) << 8) | byteAt(jpeg, at + 3));
+    }
+    qFatal("withClaimedSize: no frame header");
 }
 
 QByteArray withStrayBytesBeforeScan(QByteArray jpeg, int count)

@@ -28,6 +28,10 @@ QString writePngHeaderOf(int width, int height, const QString& dir, const QStrin
 // marker after every `mcuRows` rows of MCUs.
 QByteArray jpegWithRestarts(const QImage& image, int mcuRows);
 
+// A sequential JPEG (quality 90, 4:2:0) written by libjpeg with each
+// colour component in a scan of its own.
+QByteArray jpegWithComponentScans(const QImage& image);
+
 // A valid progressive greyscale JPEG written by libjpeg in 64 x
 // (refinements + 1) scans: each coefficient, DC included, gets a scan of
 // its own for its first bits, then one scan for each refinement bit.
@@ -61,6 +65,10 @@ QByteArray withoutScan(QByteArray jpeg, int index);
 // Sixteen bytes in the middle of the first scan's data replaced by stuffed
 // 0xFF bytes: a run of one-bits, which no Huffman table may use as a code.
 QByteArray withCorruptEntropyData(QByteArray jpeg);
+
+// The frame header's height and width set to these: the header claims a
+// picture that the data is far too short for.
+QByteArray withClaimedSize(QByteArray jpeg, int width, int height);
 
 // `count` stray zero bytes between two complete segments, before the
 // first scan's header, as some cameras write them.
