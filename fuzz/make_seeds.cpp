@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets: small DNGs of every preview
 // kind and orientation, JPEG/EXIF blocks in both byte orders, noise profiles
-// from the denoiser's writer, sample update feeds and single-instance frames.
+// from the denoiser's writer, sample update feeds and single-instance frames,
+// and small baseline and progressive JPEGs, whole and cut.
 #include "DenoiseTestFrames.h"
 #include "DngWriter.h"
 #include "FuzzBlockName.h"
@@ -10,7 +11,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
 
 #include <cstdio>
 #include <vector>
@@ -199,6 +203,36 @@ int writeSingleInstanceFrames(const QDir& dir)
 
 } // namespace
 
+// Small JPEGs of a noisy picture: baseline and progressive, whole, cut in
+// the middle and without their end marker.
+int writeJpegs(const QDir& dir)
+{
+    QImage picture(40, 24, QImage::Format_RGB32);
+    quint32 state = 7;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            picture.setPixel(x, y, qRgb(x * 6, y * 10, int(state >> 24)));
+        }
+    }
+    int written = 0;
+    for (const bool progressive : {false, true}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(80);
+        writer.setProgressiveScanWrite(progressive);
+        if (!writer.write(picture))
+            continue;
+        const QString kind = progressive ? QStringLiteral("progressive") : QStringLiteral("baseline");
+        written += save(dir.filePath(kind + QStringLiteral(".jpg")), bytes);
+        written += save(dir.filePath(kind + QStringLiteral("_cut.jpg")), bytes.left(bytes.size() / 2));
+        written += save(dir.filePath(kind + QStringLiteral("_no_end.jpg")), bytes.chopped(2));
+    }
+    return written;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -212,7 +246,8 @@ int main(int argc, char** argv)
     const QDir noise(root.filePath(QStringLiteral("noiseprofile")));
     const QDir feed(root.filePath(QStringLiteral("updatefeed")));
     const QDir frames(root.filePath(QStringLiteral("singleinstance")));
-    for (const QDir& d : {raw, exif, noise, feed, frames})
+    const QDir jpegs(root.filePath(QStringLiteral("jpegcheck")));
+    for (const QDir& d : {raw, exif, noise, feed, frames, jpegs})
         QDir().mkpath(d.path());
 
     int written = 0;
@@ -243,6 +278,7 @@ int main(int argc, char** argv)
     written += writeNoiseProfiles(noise);
     written += writeUpdateFeeds(feed);
     written += writeSingleInstanceFrames(frames);
+    written += writeJpegs(jpegs);
     std::printf("%d seed files written\n", written);
     return 0;
 }

@@ -3,20 +3,38 @@
 #include "IQJpegCheck.h"
 
 #include <QFile>
+#include <QScopedArrayPointer>
 #include <QImageReader>
 #include <QtGlobal>
 
+#include <atomic>
+#include <cstring>
 #include <future>
 #include <mutex>
+#include <new>
 #include <system_error>
 
 namespace {
 
-// The bytes of the file the reader will decode when they are JPEG content,
-// else none. A file is mapped, not copied.
-class JpegBytes {
+// The start marker, all that Qt's JPEG reader asks for.
+bool startsLikeJpeg(const char* start)
+{
+    return uchar(start[0]) == 0xFF && uchar(start[1]) == 0xD8;
+}
+
+// The bytes of the photo, read once when they are JPEG content; the check
+// and Qt's decoder both work on them. A file is read, not mapped: another
+// program may cut, rewrite or replace it meanwhile, and a mapped page past
+// its new end would end this one with SIGBUS.
+class JpegSnapshot {
 public:
-    explicit JpegBytes(QImageReader& reader)
+    enum Kind {
+        NotJpeg,    // not JPEG content, or not to be had: Qt reads the source as it is
+        Taken,      // bytes() holds the whole content
+        Unreadable, // JPEG content that was cut or failed while it was read
+    };
+
+    explicit JpegSnapshot(QImageReader& reader)
     {
         QString name = reader.fileName();
         if (!name.isEmpty() && !QFile::exists(name)) {
@@ -25,43 +43,178 @@ public:
             reader.format();
             name = reader.fileName();
         }
-        if (!name.isEmpty()) {
-            m_file.setFileName(name);
-            if (!m_file.open(QIODevice::ReadOnly))
-                return;
-            const qint64 size = m_file.size();
-            const QByteArray start = m_file.peek(3);
-            if (size <= 0 || !IQLooksLikeJpeg(reinterpret_cast<const uchar*>(start.constData()), size_t(start.size())))
-                return;
-            if (const uchar* mapped = m_file.map(0, size)) {
-                m_data = mapped;
-                m_size = size_t(size);
-                return;
-            }
-            m_copy = m_file.readAll();
-        } else if (QIODevice* device = reader.device(); device && !device->isSequential()) {
-            const bool wasOpen = device->isOpen();
-            if (!wasOpen && !device->open(QIODevice::ReadOnly))
-                return;
-            const QByteArray start = device->peek(3);
-            if (IQLooksLikeJpeg(reinterpret_cast<const uchar*>(start.constData()), size_t(start.size())))
-                m_copy = device->peek(device->size() - device->pos());
-            if (!wasOpen)
-                device->close();
-        }
-        m_data = reinterpret_cast<const uchar*>(m_copy.constData());
-        m_size = size_t(m_copy.size());
+        if (!name.isEmpty())
+            readFile(name);
+        else if (QIODevice* device = reader.device(); device && !device->isSequential())
+            readDevice(device);
     }
 
-    const uchar* data() const { return m_data; }
-    size_t size() const { return m_size; }
+    Kind kind() const { return m_kind; }
+    const QByteArray& bytes() const { return m_bytes; }
 
 private:
-    QFile m_file; // unmaps when it goes
-    QByteArray m_copy;
-    const uchar* m_data = nullptr;
-    size_t m_size = 0;
+    void readFile(const QString& name)
+    {
+        m_file.setFileName(name);
+        if (!m_file.open(QIODevice::ReadOnly))
+            return;
+        // Nothing past the size seen now is read: a file that grows
+        // meanwhile is taken as it was.
+        const qint64 size = m_file.size();
+        char start[2];
+        if (size < qint64(sizeof start) || m_file.read(start, sizeof start) != qint64(sizeof start)
+            || !startsLikeJpeg(start))
+            return;
+        m_kind = Unreadable;
+        try {
+            m_bytes.resize(size);
+        } catch (const std::bad_alloc&) {
+            m_bytes.clear();
+            return;
+        }
+        std::memcpy(m_bytes.data(), start, sizeof start);
+        qint64 got = sizeof start;
+        while (got < size) {
+            const qint64 n = m_file.read(m_bytes.data() + got, size - got);
+            if (n <= 0) // cut meanwhile, or the medium failed
+                return;
+            got += n;
+        }
+        if (fileStillHolds())
+            m_kind = Taken;
+    }
+
+    // A read that races with a cut can return zeros for bytes that were
+    // there: the kernel clears the cut part of a page while the read copies
+    // it. A second read that finds the same bytes shows they are the file's.
+    bool fileStillHolds()
+    {
+        constexpr qint64 kChunk = 1 << 18;
+        const QScopedArrayPointer<char> chunk(new (std::nothrow) char[kChunk]);
+        if (!chunk || !m_file.seek(0))
+            return false;
+        for (qint64 at = 0; at < m_bytes.size();) {
+            const qint64 n = m_file.read(chunk.data(), qMin(kChunk, m_bytes.size() - at));
+            if (n <= 0 || std::memcmp(chunk.data(), m_bytes.constData() + at, size_t(n)) != 0)
+                return false;
+            at += n;
+        }
+        return true;
+    }
+
+    void readDevice(QIODevice* device)
+    {
+        const bool wasOpen = device->isOpen();
+        if (!wasOpen && !device->open(QIODevice::ReadOnly))
+            return;
+        const QByteArray start = device->peek(2);
+        if (start.size() == 2 && startsLikeJpeg(start.constData())) {
+            const qint64 size = device->size() - device->pos();
+            m_bytes = device->peek(size);
+            m_kind = m_bytes.size() == size ? Taken : Unreadable;
+        }
+        if (!wasOpen)
+            device->close();
+    }
+
+    Kind m_kind = NotJpeg;
+    QFile m_file;
+    QByteArray m_bytes;
 };
+
+// Qt's decoder reads the snapshot through this, and finds its end as soon
+// as the check has refused the data: Qt then finishes the picture with what
+// it has instead of decoding the rest for nothing.
+class SnapshotDevice : public QIODevice {
+public:
+    SnapshotDevice(const QByteArray& bytes, const std::atomic<bool>& refused) : m_bytes(bytes), m_refused(refused)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_refused.load(std::memory_order_relaxed))
+            return 0;
+        const qint64 count = qBound<qint64>(0, m_bytes.size() - pos(), maxSize);
+        std::memcpy(data, m_bytes.constData() + pos(), size_t(count));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray& m_bytes;
+    const std::atomic<bool>& m_refused;
+};
+
+// Points the reader at another device for as long as it lives, and back at
+// its file or device afterwards. The reader keeps its format, scaled size,
+// orientation and other settings across the change.
+class ReaderSource {
+public:
+    ReaderSource(QImageReader& reader, QIODevice* device)
+        : m_reader(reader), m_fileName(reader.fileName()), m_device(reader.device())
+    {
+        reader.setDevice(device);
+    }
+    ~ReaderSource()
+    {
+        if (!m_fileName.isEmpty())
+            m_reader.setFileName(m_fileName);
+        else
+            m_reader.setDevice(m_device);
+    }
+    ReaderSource(const ReaderSource&) = delete;
+    ReaderSource& operator=(const ReaderSource&) = delete;
+
+private:
+    QImageReader& m_reader;
+    QString m_fileName;
+    QIODevice* m_device;
+};
+
+// Qt's picture of the bytes, and the check's verdict on them: false with
+// *reason when they are damaged.
+bool readSnapshotChecked(QImageReader& reader, const QByteArray& bytes, QImage* image, QString* reason)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    // Hostile files are refused before any decoder allocates the picture
+    // they claim or goes through their scans.
+    bool arithmetic = false;
+    if (IQCheckJpegLayout(data, size, reason, &arithmetic) == IQJpegIntegrity::Damaged)
+        return false;
+    // The check decodes the entropy-coded data a second time. It runs beside
+    // Qt's decoding, which on a free core hides its cost. Without a thread,
+    // or for arithmetic-coded data, whose claimed size only the decoding
+    // shows to be hollow, it runs first.
+    std::atomic<bool> refused{false};
+    SnapshotDevice device(bytes, refused);
+    const ReaderSource source(reader, &device);
+    const auto check = [data, size, reason, &refused] {
+        const IQJpegIntegrity verdict = IQCheckJpegData(data, size, reason);
+        refused = verdict == IQJpegIntegrity::Damaged;
+        return verdict;
+    };
+    std::future<IQJpegIntegrity> pending;
+    try {
+        if (!arithmetic)
+            pending = std::async(std::launch::async, check);
+    } catch (const std::system_error&) {
+    }
+    if (!pending.valid()) {
+        if (check() == IQJpegIntegrity::Damaged)
+            return false;
+        *image = reader.read();
+        return true;
+    }
+    *image = reader.read();
+    return pending.get() != IQJpegIntegrity::Damaged;
+}
 
 } // namespace
 
@@ -76,34 +229,33 @@ QImage IQReadImageChecked(QImageReader& reader, bool* damaged)
     IQPrepareImageReading();
     if (damaged)
         *damaged = false;
-    const JpegBytes bytes(reader);
-    if (!bytes.data())
-        return reader.read();
-    // The check decodes the entropy-coded data a second time. It runs beside
-    // Qt's decoding, which on a free core hides its cost; without a thread
-    // it runs first.
-    QString reason;
-    const auto check = [&bytes, &reason] { return IQCheckJpegData(bytes.data(), bytes.size(), &reason); };
+    const JpegSnapshot snapshot(reader);
+    const QString name = reader.fileName();
     QImage image;
-    IQJpegIntegrity verdict = IQJpegIntegrity::Damaged;
-    std::future<IQJpegIntegrity> pending;
-    try {
-        pending = std::async(std::launch::async, check);
-    } catch (const std::system_error&) {
+    QString reason;
+    switch (snapshot.kind()) {
+    case JpegSnapshot::NotJpeg: {
+        // Qt settles on its decoder now. None means that Qt cannot read the
+        // file (nor try again later, when it may have changed); a JPEG
+        // decoder means that it was rewritten since it was looked at.
+        const QByteArray format = reader.format();
+        if (format.isEmpty())
+            return QImage();
+        if (format != "jpeg" && format != "jpg")
+            return reader.read();
+        reason = QStringLiteral("the file changed while it was read");
+        break;
     }
-    if (pending.valid()) {
-        image = reader.read();
-        verdict = pending.get();
-    } else {
-        verdict = check();
-        if (verdict != IQJpegIntegrity::Damaged)
-            image = reader.read();
+    case JpegSnapshot::Unreadable:
+        reason = QStringLiteral("the file was cut or could not be read while it was read");
+        break;
+    case JpegSnapshot::Taken:
+        if (readSnapshotChecked(reader, snapshot.bytes(), &image, &reason))
+            return image;
+        break;
     }
-    if (verdict != IQJpegIntegrity::Damaged)
-        return image;
     if (damaged)
         *damaged = true;
-    const QString name = reader.fileName();
     qWarning("%s: the JPEG data is missing, corrupt or cannot be decoded (%s); the picture is not used",
              name.isEmpty() ? "A photo" : qPrintable(name), qPrintable(reason));
     return QImage();

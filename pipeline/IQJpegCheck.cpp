@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -16,18 +17,34 @@ namespace {
 // are made only to do that; real encoders write about ten.
 constexpr int kMaxScans = 500;
 
+// What the check may allocate. A multi-scan file needs the coefficients of
+// the whole picture, 2 bytes each: this is a progressive picture of about
+// 700 megapixels, far more than any photo the memory check lets through on
+// an ordinary computer. Arithmetic-coded data, which may take less than a
+// bit a block, can otherwise claim any size.
+constexpr long kMaxMemory = 2047L << 20;
+
 struct CheckState {
     jpeg_error_mgr manager; // first, so that cinfo->err can be cast back
     std::jmp_buf escape;
     bool damaged;
+    bool scanBegun; // the first scan header has been read
+    // The data ran out once and libjpeg was handed an end marker instead.
+    bool endReached;
+    unsigned scannedComponents; // bit i: component i appeared in a scan
     char message[JMSG_LENGTH_MAX];
 };
 
 // Warnings that mean pixels are missing or wrong. libjpeg goes on after
 // them and hands out a picture with a grey or smeared part.
-bool losesData(int code)
+bool losesData(int code, bool scanBegun)
 {
     switch (code) {
+    case JWRN_EXTRANEOUS_DATA:
+        // Stray bytes before a marker. Between the segments of the header
+        // many cameras write them; once a scan has begun they are
+        // entropy-coded data the decoder did not use: it lost its way.
+        return scanBegun;
     case JWRN_JPEG_EOF:          // the file ends before the image does
     case JWRN_HIT_MARKER:        // a scan's data ends early
     case JWRN_HUFF_BAD_CODE:     // entropy-coded data is corrupt
@@ -36,10 +53,9 @@ bool losesData(int code)
     case JWRN_BOGUS_PROGRESSION: // a progressive scan is missing
         return true;
     default:
-        // Among the others: stray bytes between complete segments (many
-        // cameras write them), scan parameters a sequential file ignores,
-        // a broken colour profile, unknown JFIF versions. The pixels are
-        // all there.
+        // Among the others: scan parameters a sequential file ignores, a
+        // broken colour profile, unknown JFIF versions. The pixels are all
+        // there.
         return false;
     }
 }
@@ -52,7 +68,10 @@ void remember(j_common_ptr cinfo, CheckState* state)
 [[noreturn]] void onError(j_common_ptr cinfo)
 {
     auto* state = reinterpret_cast<CheckState*>(cinfo->err);
-    remember(cinfo, state);
+    if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) // over kMaxMemory
+        std::snprintf(state->message, sizeof state->message, "the picture is too large to check");
+    else
+        remember(cinfo, state);
     state->damaged = true;
     std::longjmp(state->escape, 1);
 }
@@ -62,7 +81,7 @@ void onMessage(j_common_ptr cinfo, int level)
     if (level >= 0) // trace output
         return;
     auto* state = reinterpret_cast<CheckState*>(cinfo->err);
-    if (!losesData(cinfo->err->msg_code))
+    if (!losesData(cinfo->err->msg_code, state->scanBegun))
         return;
     remember(cinfo, state);
     state->damaged = true;
@@ -94,9 +113,19 @@ boolean sourceFill(j_decompress_ptr cinfo)
 {
     auto* source = reinterpret_cast<PieceSource*>(cinfo->src);
     if (source->next >= source->size) {
-        // Reports the cut-off end (the warning ends the check), then gives
-        // libjpeg an end marker as its documentation asks.
-        WARNMS(cinfo, JWRN_JPEG_EOF);
+        // libjpeg gets an end marker, as its documentation asks. Whether
+        // that lost anything shows next: Huffman-coded data that needed
+        // more bits warns that the scan ended early, missing scans leave
+        // coefficients unfinished (checked after the input), and any
+        // further read means the file ended inside a segment. Arithmetic
+        // decoding takes zeros for missing data without a word, so an end
+        // inside such a scan is a loss at once.
+        auto* state = reinterpret_cast<CheckState*>(cinfo->err);
+        const bool insideArithmeticScan =
+            cinfo->arith_code && state->scanBegun && cinfo->input_iMCU_row < cinfo->total_iMCU_rows;
+        if (state->endReached || insideArithmeticScan)
+            WARNMS(cinfo, JWRN_JPEG_EOF); // ends the check
+        state->endReached = true;
         source->manager.next_input_byte = kEndOfImage;
         source->manager.bytes_in_buffer = sizeof kEndOfImage;
         return TRUE;
@@ -124,14 +153,43 @@ void sourceSkip(j_decompress_ptr cinfo, long count)
     source->next += std::min(skip, source->size - source->next);
 }
 
+[[noreturn]] void fail(CheckState* state, const char* message)
+{
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    state->damaged = true;
+    std::longjmp(state->escape, 1);
+}
+
+// Called between steps of the input; the components of the scan being read
+// are those of the last scan header.
 void onProgress(j_common_ptr cinfo)
 {
     auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (dinfo->input_scan_number > kMaxScans) {
-        auto* state = reinterpret_cast<CheckState*>(cinfo->err);
-        std::snprintf(state->message, sizeof state->message, "more than %d scans", kMaxScans);
-        state->damaged = true;
-        std::longjmp(state->escape, 1);
+    auto* state = reinterpret_cast<CheckState*>(cinfo->err);
+    if (dinfo->input_scan_number > kMaxScans)
+        fail(state, "more scans than a real encoder writes");
+    for (int i = 0; i < dinfo->comps_in_scan; ++i)
+        state->scannedComponents |= 1u << dinfo->cur_comp_info[i]->component_index;
+}
+
+// A file of several scans is read whole when decoding starts; what the
+// scans left unfinished is known then. libjpeg fills it in silently: a
+// progressive file keeps its coarse first approximation (blocky, banded or
+// without fine detail), a component without a scan stays flat.
+void checkScansComplete(j_decompress_ptr cinfo, CheckState* state)
+{
+    if (cinfo->progressive_mode) {
+        // coef_bits holds, per component and coefficient, the lowest bit
+        // position sent so far: 0 when complete, -1 when never sent.
+        for (int c = 0; c < cinfo->num_components; ++c) {
+            for (int k = 0; k < DCTSIZE2; ++k) {
+                if (cinfo->coef_bits[c][k] != 0)
+                    fail(state, "progressive scans are missing: the picture never gets its full detail");
+            }
+        }
+    } else if (jpeg_has_multiple_scans(cinfo)) {
+        if (state->scannedComponents != (1u << cinfo->num_components) - 1)
+            fail(state, "a colour component has no scan");
     }
 }
 
@@ -161,15 +219,13 @@ bool decodesCleanly(CheckState* state, const unsigned char* data, size_t size)
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxMemory;
     progress.progress_monitor = onProgress;
     cinfo.progress = &progress;
     cinfo.src = &source.manager;
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
-        std::snprintf(state->message, sizeof state->message, "no image in the file");
-        state->damaged = true;
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
+        fail(state, "no image in the file");
+    state->scanBegun = true;
     // At 1/8 each block yields one pixel from its DC coefficient: the whole
     // entropy-coded data is still decoded, the transform and the colour
     // conversion almost vanish, and a sequential file needs buffers of one
@@ -180,6 +236,7 @@ bool decodesCleanly(CheckState* state, const unsigned char* data, size_t size)
     cinfo.do_block_smoothing = FALSE;
     cinfo.dct_method = JDCT_IFAST;
     jpeg_start_decompress(&cinfo);
+    checkScansComplete(&cinfo, state);
     const JDIMENSION rowBytes = cinfo.output_width * JDIMENSION(cinfo.output_components);
     JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowBytes,
                                                  JDIMENSION(cinfo.rec_outbuf_height));
@@ -192,11 +249,147 @@ bool decodesCleanly(CheckState* state, const unsigned char* data, size_t size)
     return !state->damaged;
 }
 
+// What the segment walk finds.
+struct Layout {
+    bool frame = false;        // a frame header was read
+    bool huffmanFrame = false; // of Huffman-coded data
+    uint64_t blocks = 0;       // 8 x 8 blocks of all its components
+    int scans = 0;
+    uint64_t entropyBytes = 0; // bytes of entropy-coded data, up to the end marker
+};
+
+unsigned twoBytes(const unsigned char* at)
+{
+    return unsigned(at[0]) << 8 | at[1];
+}
+
+// Blocks of every component of a frame header's picture (segment bytes
+// after the length), as libjpeg counts them; 0 when the header is invalid.
+uint64_t frameBlocks(const unsigned char* frame, size_t length)
+{
+    if (length < 6)
+        return 0;
+    const uint64_t height = twoBytes(frame + 1);
+    const uint64_t width = twoBytes(frame + 3);
+    const size_t components = frame[5];
+    if (components == 0 || length < 6 + 3 * components)
+        return 0;
+    uint64_t maxH = 1, maxV = 1;
+    for (size_t i = 0; i < components; ++i) {
+        const unsigned factors = frame[6 + 3 * i + 1];
+        if ((factors >> 4) < 1 || (factors >> 4) > 4 || (factors & 15) < 1 || (factors & 15) > 4)
+            return 0;
+        maxH = std::max<uint64_t>(maxH, factors >> 4);
+        maxV = std::max<uint64_t>(maxV, factors & 15);
+    }
+    uint64_t blocks = 0;
+    for (size_t i = 0; i < components; ++i) {
+        const unsigned factors = frame[6 + 3 * i + 1];
+        blocks += ((width * (factors >> 4) + 8 * maxH - 1) / (8 * maxH))
+                * ((height * (factors & 15) + 8 * maxV - 1) / (8 * maxV));
+    }
+    return blocks;
+}
+
+// Walks the segments from the start marker to the end marker (or the end
+// of the data), the way libjpeg's marker reader finds them: a marker is 0xFF
+// and a code other than 0x00 and 0xFF, inside entropy-coded data other than
+// a restart marker too; bytes before a marker are skipped.
+Layout walkSegments(const unsigned char* data, size_t size)
+{
+    Layout layout;
+    size_t at = 2;
+    bool inScanData = false;
+    size_t scanDataStart = 0;
+    while (at < size) {
+        const auto* found = static_cast<const unsigned char*>(std::memchr(data + at, 0xFF, size - at));
+        if (!found)
+            break;
+        const size_t markerAt = size_t(found - data);
+        at = markerAt + 1;
+        while (at < size && data[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            break;
+        const unsigned code = data[at++];
+        if (code == 0x00 || (inScanData && code >= 0xD0 && code <= 0xD7))
+            continue;
+        if (inScanData) {
+            layout.entropyBytes += markerAt - scanDataStart;
+            inScanData = false;
+        }
+        if (code == 0xD9)
+            return layout;
+        if ((code >= 0xD0 && code <= 0xD8) || code == 0x01) // no length follows
+            continue;
+        if (size - at < 2)
+            break;
+        const size_t length = twoBytes(data + at);
+        if (length < 2 || length > size - at)
+            break;
+        const bool frameHeader = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+        if (frameHeader && !layout.frame) {
+            // C9 and up (but CC) are arithmetic-coded frames, whose blocks
+            // may take less than a bit each.
+            layout.frame = true;
+            layout.huffmanFrame = code < 0xC9;
+            if (layout.huffmanFrame)
+                layout.blocks = frameBlocks(data + at + 2, length - 2);
+        }
+        at += length;
+        if (code == 0xDA) {
+            ++layout.scans;
+            inScanData = true;
+            scanDataStart = at;
+        }
+    }
+    if (inScanData)
+        layout.entropyBytes += size - scanDataStart;
+    return layout;
+}
+
+bool layoutIsSound(const unsigned char* data, size_t size, CheckState* state, bool* arithmetic = nullptr)
+{
+    const Layout layout = walkSegments(data, size);
+    if (arithmetic)
+        *arithmetic = layout.frame && !layout.huffmanFrame;
+    if (layout.scans > kMaxScans) {
+        std::snprintf(state->message, sizeof state->message, "%d scans: more than a real encoder writes",
+                      layout.scans);
+        return false;
+    }
+    // Every component's blocks are coded at least once by a scan that
+    // codes their first coefficient, each with a Huffman code of a bit or
+    // more.
+    if (layout.huffmanFrame && layout.scans > 0 && layout.blocks / 8 > layout.entropyBytes) {
+        std::snprintf(state->message, sizeof state->message,
+                      "%llu bytes of picture data, where the size in the header needs at least %llu",
+                      (unsigned long long)layout.entropyBytes, (unsigned long long)(layout.blocks / 8));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool IQLooksLikeJpeg(const unsigned char* data, size_t size)
 {
     return data && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+IQJpegIntegrity IQCheckJpegLayout(const unsigned char* data, size_t size, QString* reason, bool* arithmetic)
+{
+    if (arithmetic)
+        *arithmetic = false;
+    if (!IQLooksLikeJpeg(data, size))
+        return IQJpegIntegrity::NotJpeg;
+    CheckState state;
+    std::memset(&state, 0, sizeof state);
+    if (layoutIsSound(data, size, &state, arithmetic))
+        return IQJpegIntegrity::Intact;
+    if (reason)
+        *reason = QString::fromLocal8Bit(state.message);
+    return IQJpegIntegrity::Damaged;
 }
 
 IQJpegIntegrity IQCheckJpegData(const unsigned char* data, size_t size, QString* reason)
@@ -205,7 +398,7 @@ IQJpegIntegrity IQCheckJpegData(const unsigned char* data, size_t size, QString*
         return IQJpegIntegrity::NotJpeg;
     CheckState state;
     std::memset(&state, 0, sizeof state);
-    if (decodesCleanly(&state, data, size))
+    if (layoutIsSound(data, size, &state) && decodesCleanly(&state, data, size))
         return IQJpegIntegrity::Intact;
     if (reason)
         *reason = QString::fromLocal8Bit(state.message);

@@ -21,6 +21,17 @@ enum class IQJpegIntegrity {
 // Whether the bytes start with a JPEG start-of-image marker.
 bool IQLooksLikeJpeg(const unsigned char* data, size_t size);
 
-// Checks `size` bytes at `data`. With Damaged, *reason (when given) gets
-// the decoder's words for the first fault.
+// The cheap part of the check, from the segment structure alone and before
+// any decoder allocates a picture: Damaged when the entropy-coded data is
+// far too short for the size the header claims (Huffman coding spends at
+// least one bit on each block's first coefficient), or when the file holds
+// more scans than real encoders write. Intact means only that nothing is
+// wrong so far. *arithmetic (when given) tells arithmetic-coded data, whose
+// length bounds neither: a decoder of it may allocate the claimed picture
+// before it finds the data missing.
+IQJpegIntegrity IQCheckJpegLayout(const unsigned char* data, size_t size, QString* reason = nullptr,
+                                  bool* arithmetic = nullptr);
+
+// Checks `size` bytes at `data`: the layout above, then a decoding pass.
+// With Damaged, *reason (when given) gets the words for the first fault.
 IQJpegIntegrity IQCheckJpegData(const unsigned char* data, size_t size, QString* reason = nullptr);

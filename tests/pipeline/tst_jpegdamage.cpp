@@ -7,12 +7,18 @@
 #include "SyntheticScene.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <random>
 
 namespace {
 
@@ -36,6 +42,46 @@ const char kTrailing[] = "\x00\x00 trailing \xFF\xD8\xFF\xE0 junk";
 QByteArray cut(const QByteArray& bytes, double fraction)
 {
     return bytes.left(qsizetype(bytes.size() * fraction));
+}
+
+qint64 peakRssKb()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The other process of changingPhotoGivesADocumentedResult: cuts the photo
+// short through a descriptor of its own at random moments, then writes it
+// back in place or puts a copy over it, at times with bytes after the end.
+// Any byte a reader meets at an offset is that of the photo with those
+// bytes, or none.
+void keepChanging(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    const QByteArray whole = file.readAll();
+    const QByteArray grown = whole + QByteArray(kTrailing, sizeof kTrailing - 1);
+    file.close();
+    std::mt19937 random(12);
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(path + QStringLiteral(".stop")) && timer.elapsed() < 20000) {
+        if (file.open(QIODevice::ReadWrite))
+            file.resize(qint64(random() % quint32(whole.size())));
+        file.close();
+        QThread::usleep(random() % 4000);
+        const QByteArray& next = random() % 2 ? whole : grown;
+        if (random() % 2) {
+            DamagedFiles::writeBytes(next, QFileInfo(path).path(), QStringLiteral("next.jpg"));
+            std::rename(qPrintable(QFileInfo(path).path() + QStringLiteral("/next.jpg")), qPrintable(path));
+        } else if (file.open(QIODevice::WriteOnly)) {
+            file.write(next);
+            file.close();
+        }
+        QThread::usleep(random() % 8000);
+    }
 }
 
 // How warnings are routed while a photo is read.
@@ -105,11 +151,43 @@ private slots:
             QTest::addRow("%s with stray bytes between segments", kind)
                 << DamagedFiles::withStrayBytesBeforeScan(whole, 3) << false << "jpg";
         }
-        // The second scan of the progression holds the first bits of the
-        // luma's lowest frequencies; later scans refine them.
+        for (const bool progressive : {false, true}) {
+            const QByteArray whole = photoJpeg(progressive);
+            const DamagedFiles::JpegLayout layout = DamagedFiles::jpegLayout(whole);
+            const char* kind = progressive ? "progressive" : "baseline";
+            // Every scan complete: no pixel is lost with the end marker.
+            QTest::addRow("%s without its end marker", kind) << whole.left(layout.end) << false << "jpg";
+            QTest::addRow("%s with stray bytes before the end marker", kind)
+                << whole.left(layout.end) + QByteArray(16, '\0') + whole.mid(layout.end) << true << "jpg";
+        }
+        // libjpeg's progression: DC first bits (scan 0), first bits of AC
+        // bands (1-5), then the refinements of the luma (5), of DC (6), of
+        // Cr (7) and of Cb (8) and the last bits of the luma (9).
         const QByteArray progressive = photoJpeg(true);
-        QVERIFY(DamagedFiles::jpegLayout(progressive).scans.size() >= 3);
+        const DamagedFiles::JpegLayout layout = DamagedFiles::jpegLayout(progressive);
+        QCOMPARE(layout.scans.size(), 10);
         QTest::newRow("progressive with a scan missing") << DamagedFiles::withoutScan(progressive, 1) << true << "jpg";
+        QTest::newRow("progressive without its last scan") << DamagedFiles::withoutScan(progressive, 9) << true << "jpg";
+        QTest::newRow("progressive without its DC refinement")
+            << DamagedFiles::withoutScan(progressive, 6) << true << "jpg";
+        QTest::newRow("progressive, its first scan only")
+            << progressive.left(layout.scans[1]) + "\xFF\xD9" << true << "jpg";
+        QTest::newRow("progressive cut between scans") << progressive.left(layout.scans[7]) << true << "jpg";
+        QTest::newRow("progressive with stray bytes between scans")
+            << progressive.left(layout.scans[4]) + QByteArray(3, '\0') + progressive.mid(layout.scans[4]) << true
+            << "jpg";
+        const QImage colours = SyntheticScene::noiseImage(QSize(96, 64), 4);
+        const QByteArray componentScans = DamagedFiles::jpegWithComponentScans(colours);
+        QTest::newRow("a scan per component") << componentScans << false << "jpg";
+        QTest::newRow("a scan per component, the last missing")
+            << DamagedFiles::withoutScan(componentScans, 2) << true << "jpg";
+        // Arithmetic coding may spend less than a bit on a block, and takes
+        // zeros where its data ends.
+        QImage flat(1024, 1024, QImage::Format_RGB32);
+        flat.fill(qRgb(90, 120, 150));
+        QTest::newRow("arithmetic coding, flat") << DamagedFiles::jpegWithArithmeticCoding(flat) << false << "jpg";
+        QTest::newRow("arithmetic coding, cut")
+            << cut(DamagedFiles::jpegWithArithmeticCoding(colours), 0.8) << true << "jpg";
         // Valid, but so many scans are only ever written to make a decoder
         // spin; a few hundred are let through.
         const QImage small = SyntheticScene::noiseImage(QSize(64, 48), 9);
@@ -146,8 +224,6 @@ private slots:
             QVERIFY(!QLoggingCategory("qt.gui.imageio.jpeg").isWarningEnabled());
         QTemporaryDir dir;
         const QString path = DamagedFiles::writeBytes(bytes, dir.path(), QStringLiteral("photo.") + suffix);
-        // What Qt alone makes of the file: the pixels an accepted read keeps.
-        const QImage plain = QImage::fromData(bytes);
         for (const Logging logging :
              {Logging::AsStarted, Logging::JpegWarningsOff, Logging::AllWarningsOff, Logging::OtherMessageHandler}) {
             const LoggingSetup setup(logging);
@@ -157,6 +233,9 @@ private slots:
             QVERIFY2(damaged == refused, loggingName(logging));
             QVERIFY2(image.isNull() == refused, loggingName(logging));
             if (!refused) {
+                // What Qt alone makes of the file: the pixels an accepted
+                // read keeps.
+                const QImage plain = QImage::fromData(bytes);
                 QVERIFY(!plain.isNull());
                 QVERIFY2(image == plain, loggingName(logging));
             }
@@ -261,6 +340,88 @@ private slots:
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
         QVERIFY2(output.contains("Totals:") && !output.contains("FAIL!"), output.constData());
+    }
+
+    void hostileFilesAreRefusedCheaply_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QImage small = SyntheticScene::noiseImage(QSize(256, 192), 7);
+        for (const bool progressive : {false, true})
+            QTest::addRow("claims 20000 x 20000%s", progressive ? ", progressive" : "")
+                << DamagedFiles::withClaimedSize(DamagedFiles::jpegBytes(small, progressive), 20000, 20000);
+        QTest::newRow("576 scans of 1 MP")
+            << DamagedFiles::jpegWithManyScans(SyntheticScene::noiseImage(QSize(1280, 800), 8), 8);
+    }
+    void hostileFilesAreRefusedCheaply()
+    {
+        // Refused before Qt allocates the picture the header claims or
+        // decodes every scan beside a check that has stopped.
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = DamagedFiles::writeBytes(bytes, dir.path(), QStringLiteral("hostile.jpg"));
+        const QSize claimed = QImageReader(path).size();
+        const qint64 peakBefore = peakRssKb();
+        QElapsedTimer timer;
+        timer.start();
+        QImageReader reader(path);
+        bool damaged = false;
+        QVERIFY(IQReadImageChecked(reader, &damaged).isNull());
+        const qint64 readMs = timer.elapsed();
+        QVERIFY(damaged);
+        QVERIFY2(readMs < 500, qPrintable(QString::number(readMs)));
+        QVERIFY2(peakRssKb() - peakBefore < 300 * 1024, qPrintable(QString::number(peakRssKb() - peakBefore)));
+        if (claimed.width() < 20000) {
+            // Qt alone decodes every scan of this valid file.
+            timer.restart();
+            QVERIFY(!QImage::fromData(bytes).isNull());
+            QVERIFY2(readMs * 4 < timer.elapsed(), qPrintable(QString::number(readMs)));
+        }
+    }
+
+    void changingPhotoGivesADocumentedResult()
+    {
+        if (qEnvironmentVariableIsSet("VANTREL_CHANGE_PHOTO")) {
+            keepChanging(qEnvironmentVariable("VANTREL_CHANGE_PHOTO"));
+            return;
+        }
+        // While another process cuts, rewrites, grows and replaces the
+        // photo, every read ends in the photo's own pixels or a refusal.
+        QTemporaryDir dir;
+        const QByteArray jpeg = DamagedFiles::jpegBytes(SyntheticScene::noiseImage(QSize(1200, 900), 3), true);
+        const QString path = DamagedFiles::writeBytes(jpeg, dir.path(), QStringLiteral("photo.jpg"));
+        const QSize small(160, 120);
+        QBuffer buffer(const_cast<QByteArray*>(&jpeg));
+        QImageReader scaled(&buffer);
+        scaled.setScaledSize(small);
+        const QImage expected[2] = {QImage::fromData(jpeg), scaled.read()};
+        QVERIFY(!expected[1].isNull());
+        QProcess other;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VANTREL_CHANGE_PHOTO"), path);
+        other.setProcessEnvironment(environment);
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("changingPhotoGivesADocumentedResult")});
+        QVERIFY(other.waitForStarted());
+        int pictures = 0, refusals = 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 1500) {
+            QImageReader reader(path);
+            reader.setScaledSize(small);
+            const QImage read[2] = {IQHDREngine::readPhoto(path), IQReadImageChecked(reader)};
+            for (int i = 0; i < 2; ++i) {
+                if (read[i].isNull())
+                    ++refusals;
+                else if (read[i] == expected[i])
+                    ++pictures;
+                else
+                    QFAIL("a read returned other pixels than the photo's");
+            }
+        }
+        DamagedFiles::writeBytes(QByteArray(), dir.path(), QStringLiteral("photo.jpg.stop"));
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+        QVERIFY(pictures > 0);
+        QVERIFY(refusals > 0);
     }
 
     void damagedPhotoEndsTheJob_data()

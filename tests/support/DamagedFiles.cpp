@@ -126,6 +126,12 @@ QByteArray jpegWithComponentScans(const QImage& image)
     });
 }
 
+QByteArray jpegWithArithmeticCoding(const QImage& image)
+{
+    return encodeWithLibjpeg(image.convertToFormat(QImage::Format_RGB888),
+                             [](jpeg_compress_struct& cinfo) { cinfo.arith_code = TRUE; });
+}
+
 QByteArray jpegWithManyScans(const QImage& image, int refinements)
 {
     QList<jpeg_scan_info> script;

@@ -29,8 +29,9 @@ QString writePngHeaderOf(int width, int height, const QString& dir, const QStrin
 QByteArray jpegWithRestarts(const QImage& image, int mcuRows);
 
 // A sequential JPEG (quality 90, 4:2:0) written by libjpeg with each
-// colour component in a scan of its own.
+// colour component in a scan of its own, or with arithmetic coding.
 QByteArray jpegWithComponentScans(const QImage& image);
+QByteArray jpegWithArithmeticCoding(const QImage& image);
 
 // A valid progressive greyscale JPEG written by libjpeg in 64 x
 // (refinements + 1) scans: each coefficient, DC included, gets a scan of
