@@ -52,6 +52,27 @@ public:
     Kind kind() const { return m_kind; }
     const QByteArray& bytes() const { return m_bytes; }
 
+    // A read that races with a cut can return zeros for bytes that were
+    // there: the kernel clears the cut part of a page while the read copies
+    // it. A second read that finds the same bytes shows they are the file's.
+    // Always true for bytes from a device.
+    bool fileStillHolds()
+    {
+        if (!m_file.isOpen())
+            return true;
+        constexpr qint64 kChunk = 1 << 18;
+        const QScopedArrayPointer<char> chunk(new (std::nothrow) char[kChunk]);
+        if (!chunk || !m_file.seek(0))
+            return false;
+        for (qint64 at = 0; at < m_bytes.size();) {
+            const qint64 n = m_file.read(chunk.data(), qMin(kChunk, m_bytes.size() - at));
+            if (n <= 0 || std::memcmp(chunk.data(), m_bytes.constData() + at, size_t(n)) != 0)
+                return false;
+            at += n;
+        }
+        return true;
+    }
+
 private:
     void readFile(const QString& name)
     {
@@ -80,26 +101,7 @@ private:
                 return;
             got += n;
         }
-        if (fileStillHolds())
-            m_kind = Taken;
-    }
-
-    // A read that races with a cut can return zeros for bytes that were
-    // there: the kernel clears the cut part of a page while the read copies
-    // it. A second read that finds the same bytes shows they are the file's.
-    bool fileStillHolds()
-    {
-        constexpr qint64 kChunk = 1 << 18;
-        const QScopedArrayPointer<char> chunk(new (std::nothrow) char[kChunk]);
-        if (!chunk || !m_file.seek(0))
-            return false;
-        for (qint64 at = 0; at < m_bytes.size();) {
-            const qint64 n = m_file.read(chunk.data(), qMin(kChunk, m_bytes.size() - at));
-            if (n <= 0 || std::memcmp(chunk.data(), m_bytes.constData() + at, size_t(n)) != 0)
-                return false;
-            at += n;
-        }
-        return true;
+        m_kind = Taken;
     }
 
     void readDevice(QIODevice* device)
@@ -177,10 +179,26 @@ private:
     QIODevice* m_device;
 };
 
-// Qt's picture of the bytes, and the check's verdict on them: false with
-// *reason when they are damaged.
-bool readSnapshotChecked(QImageReader& reader, const QByteArray& bytes, QImage* image, QString* reason)
+// Qt's picture of the snapshot, and the check's verdict on it: false with
+// *reason when the bytes are damaged or not the file's.
+bool readSnapshotChecked(QImageReader& reader, JpegSnapshot& snapshot, QImage* image, QString* reason)
 {
+    // A task on a thread of its own, or done at once on this one when asked
+    // or when no thread can be had.
+    const auto start = [](auto task, bool here) {
+        if (!here) {
+            try {
+                return std::async(std::launch::async, task);
+            } catch (const std::system_error&) {
+            }
+        }
+        auto done = std::async(std::launch::deferred, task);
+        done.wait();
+        return done;
+    };
+    // The bytes are compared with the file again while the rest goes on.
+    auto held = start([&snapshot] { return snapshot.fileStillHolds(); }, false);
+    const QByteArray& bytes = snapshot.bytes();
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
     const size_t size = size_t(bytes.size());
     // Hostile files are refused before any decoder allocates the picture
@@ -189,31 +207,30 @@ bool readSnapshotChecked(QImageReader& reader, const QByteArray& bytes, QImage* 
     if (IQCheckJpegLayout(data, size, reason, &arithmetic) == IQJpegIntegrity::Damaged)
         return false;
     // The check decodes the entropy-coded data a second time. It runs beside
-    // Qt's decoding, which on a free core hides its cost. Without a thread,
-    // or for arithmetic-coded data, whose claimed size only the decoding
-    // shows to be hollow, it runs first.
+    // Qt's decoding, which on a free core hides its cost. For
+    // arithmetic-coded data, whose claimed size only the decoding shows to
+    // be hollow, it runs first.
     std::atomic<bool> refused{false};
     SnapshotDevice device(bytes, refused);
     const ReaderSource source(reader, &device);
-    const auto check = [data, size, reason, &refused] {
-        const IQJpegIntegrity verdict = IQCheckJpegData(data, size, reason);
+    QString checkReason;
+    const auto check = [data, size, &checkReason, &refused] {
+        const IQJpegIntegrity verdict = IQCheckJpegDecoding(data, size, &checkReason);
         refused = verdict == IQJpegIntegrity::Damaged;
         return verdict;
     };
-    std::future<IQJpegIntegrity> pending;
-    try {
-        if (!arithmetic)
-            pending = std::async(std::launch::async, check);
-    } catch (const std::system_error&) {
-    }
-    if (!pending.valid()) {
-        if (check() == IQJpegIntegrity::Damaged)
-            return false;
+    auto pending = start(check, arithmetic);
+    if (!refused)
         *image = reader.read();
-        return true;
+    if (pending.get() == IQJpegIntegrity::Damaged) {
+        *reason = checkReason;
+        return false;
     }
-    *image = reader.read();
-    return pending.get() != IQJpegIntegrity::Damaged;
+    if (!held.get()) {
+        *reason = QStringLiteral("the file changed while it was read");
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -229,7 +246,7 @@ QImage IQReadImageChecked(QImageReader& reader, bool* damaged)
     IQPrepareImageReading();
     if (damaged)
         *damaged = false;
-    const JpegSnapshot snapshot(reader);
+    JpegSnapshot snapshot(reader);
     const QString name = reader.fileName();
     QImage image;
     QString reason;
@@ -250,7 +267,7 @@ QImage IQReadImageChecked(QImageReader& reader, bool* damaged)
         reason = QStringLiteral("the file was cut or could not be read while it was read");
         break;
     case JpegSnapshot::Taken:
-        if (readSnapshotChecked(reader, snapshot.bytes(), &image, &reason))
+        if (readSnapshotChecked(reader, snapshot, &image, &reason))
             return image;
         break;
     }

@@ -12,9 +12,12 @@ class QImageReader;
 // call it on the GUI thread before starting threads that read photos.
 void IQPrepareImageReading();
 
-// Reads the picture. JPEG content (whatever the file's name) is checked
-// too: data that is missing or corrupt (a cut-off or damaged JPEG, which
-// Qt returns with a grey or smeared part) makes the result null, with
-// *damaged set. The reader must read from a file name or a random-access
-// device; a sequential device is read as it is, unchecked.
+// Reads the picture. JPEG content (whatever the file's name) is read into
+// memory once and checked too: data that is missing or corrupt (a cut-off
+// or damaged JPEG, which Qt returns with a grey or smeared part) makes the
+// result null, with *damaged set, and so does a file that is cut or fails
+// while it is read. Another program may change the file meanwhile; the
+// result is then the picture of one state of it, or null. The reader must
+// read from a file name or a random-access device (afterwards it reads from
+// them again); a sequential device is read as it is, unchecked.
 QImage IQReadImageChecked(QImageReader& reader, bool* damaged = nullptr);

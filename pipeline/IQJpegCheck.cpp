@@ -392,15 +392,21 @@ IQJpegIntegrity IQCheckJpegLayout(const unsigned char* data, size_t size, QStrin
     return IQJpegIntegrity::Damaged;
 }
 
-IQJpegIntegrity IQCheckJpegData(const unsigned char* data, size_t size, QString* reason)
+IQJpegIntegrity IQCheckJpegDecoding(const unsigned char* data, size_t size, QString* reason)
 {
     if (!IQLooksLikeJpeg(data, size))
         return IQJpegIntegrity::NotJpeg;
     CheckState state;
     std::memset(&state, 0, sizeof state);
-    if (layoutIsSound(data, size, &state) && decodesCleanly(&state, data, size))
+    if (decodesCleanly(&state, data, size))
         return IQJpegIntegrity::Intact;
     if (reason)
         *reason = QString::fromLocal8Bit(state.message);
     return IQJpegIntegrity::Damaged;
+}
+
+IQJpegIntegrity IQCheckJpegData(const unsigned char* data, size_t size, QString* reason)
+{
+    const IQJpegIntegrity layout = IQCheckJpegLayout(data, size, reason);
+    return layout == IQJpegIntegrity::Intact ? IQCheckJpegDecoding(data, size, reason) : layout;
 }

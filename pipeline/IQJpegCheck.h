@@ -32,6 +32,9 @@ bool IQLooksLikeJpeg(const unsigned char* data, size_t size);
 IQJpegIntegrity IQCheckJpegLayout(const unsigned char* data, size_t size, QString* reason = nullptr,
                                   bool* arithmetic = nullptr);
 
+// The decoding pass alone, for bytes whose layout has been checked.
+IQJpegIntegrity IQCheckJpegDecoding(const unsigned char* data, size_t size, QString* reason = nullptr);
+
 // Checks `size` bytes at `data`: the layout above, then a decoding pass.
 // With Damaged, *reason (when given) gets the words for the first fault.
 IQJpegIntegrity IQCheckJpegData(const unsigned char* data, size_t size, QString* reason = nullptr);

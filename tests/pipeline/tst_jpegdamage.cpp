@@ -160,9 +160,9 @@ private slots:
             QTest::addRow("%s with stray bytes before the end marker", kind)
                 << whole.left(layout.end) + QByteArray(16, '\0') + whole.mid(layout.end) << true << "jpg";
         }
-        // libjpeg's progression: DC first bits (scan 0), first bits of AC
-        // bands (1-5), then the refinements of the luma (5), of DC (6), of
-        // Cr (7) and of Cb (8) and the last bits of the luma (9).
+        // libjpeg's progression: the first bits of DC (scan 0) and of the AC
+        // bands (1-4), a luma refinement (5), then the last bits of DC (6),
+        // of Cr (7), of Cb (8) and of the luma (9).
         const QByteArray progressive = photoJpeg(true);
         const DamagedFiles::JpegLayout layout = DamagedFiles::jpegLayout(progressive);
         QCOMPARE(layout.scans.size(), 10);
