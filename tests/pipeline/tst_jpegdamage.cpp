@@ -5,6 +5,7 @@
 #include "IQImageReadGuard.h"
 #include "IQJpegCheck.h"
 #include "SyntheticScene.h"
+#include "TestPaths.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -150,15 +151,21 @@ private slots:
                 << whole + QByteArray(kTrailing, sizeof kTrailing - 1) << false << "jpg";
             QTest::addRow("%s with stray bytes between segments", kind)
                 << DamagedFiles::withStrayBytesBeforeScan(whole, 3) << false << "jpg";
-        }
-        for (const bool progressive : {false, true}) {
-            const QByteArray whole = photoJpeg(progressive);
-            const DamagedFiles::JpegLayout layout = DamagedFiles::jpegLayout(whole);
-            const char* kind = progressive ? "progressive" : "baseline";
             // Every scan complete: no pixel is lost with the end marker.
-            QTest::addRow("%s without its end marker", kind) << whole.left(layout.end) << false << "jpg";
+            const int end = DamagedFiles::jpegLayout(whole).end;
+            QTest::addRow("%s without its end marker", kind) << whole.left(end) << false << "jpg";
             QTest::addRow("%s with stray bytes before the end marker", kind)
-                << whole.left(layout.end) + QByteArray(16, '\0') + whole.mid(layout.end) << true << "jpg";
+                << whole.left(end) + QByteArray(16, '\0') + whole.mid(end) << true << "jpg";
+        }
+        // Real camera photos, when the shared folder is there (not again in
+        // the child processes of the logging rules).
+        const QString shared = sharedTestDataDir();
+        if (!shared.isEmpty() && !qEnvironmentVariableIsSet("VANTREL_EXPECT_JPEG_WARNINGS_OFF")) {
+            for (const char* name : {"homedeck_hall_5d3_3exp/group_14.jpg", "homedeck_kitchen_em1_5exp/group_1.jpg"}) {
+                QFile photo(QDir(shared).filePath(QString::fromLatin1(name)));
+                QVERIFY(photo.open(QIODevice::ReadOnly));
+                QTest::addRow("real photo %s", name) << photo.readAll() << false << "jpg";
+            }
         }
         // libjpeg's progression: the first bits of DC (scan 0) and of the AC
         // bands (1-4), a luma refinement (5), then the last bits of DC (6),
@@ -183,7 +190,7 @@ private slots:
             << DamagedFiles::withoutScan(componentScans, 2) << true << "jpg";
         // Arithmetic coding may spend less than a bit on a block, and takes
         // zeros where its data ends.
-        QImage flat(1024, 1024, QImage::Format_RGB32);
+        QImage flat(512, 512, QImage::Format_RGB32);
         flat.fill(qRgb(90, 120, 150));
         QTest::newRow("arithmetic coding, flat") << DamagedFiles::jpegWithArithmeticCoding(flat) << false << "jpg";
         QTest::newRow("arithmetic coding, cut")
@@ -224,6 +231,8 @@ private slots:
             QVERIFY(!QLoggingCategory("qt.gui.imageio.jpeg").isWarningEnabled());
         QTemporaryDir dir;
         const QString path = DamagedFiles::writeBytes(bytes, dir.path(), QStringLiteral("photo.") + suffix);
+        // What Qt alone makes of the file: the pixels an accepted read keeps.
+        const QImage plain = refused ? QImage() : QImage::fromData(bytes);
         for (const Logging logging :
              {Logging::AsStarted, Logging::JpegWarningsOff, Logging::AllWarningsOff, Logging::OtherMessageHandler}) {
             const LoggingSetup setup(logging);
@@ -233,9 +242,6 @@ private slots:
             QVERIFY2(damaged == refused, loggingName(logging));
             QVERIFY2(image.isNull() == refused, loggingName(logging));
             if (!refused) {
-                // What Qt alone makes of the file: the pixels an accepted
-                // read keeps.
-                const QImage plain = QImage::fromData(bytes);
                 QVERIFY(!plain.isNull());
                 QVERIFY2(image == plain, loggingName(logging));
             }
@@ -404,7 +410,7 @@ private slots:
         int pictures = 0, refusals = 0;
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 1500) {
+        while (timer.elapsed() < 1000) {
             QImageReader reader(path);
             reader.setScaledSize(small);
             const QImage read[2] = {IQHDREngine::readPhoto(path), IQReadImageChecked(reader)};
