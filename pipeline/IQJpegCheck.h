@@ -7,14 +7,16 @@
 // our own and reads those warnings by their codes, so the verdict depends
 // neither on Qt's logging rules nor on any message handler. It decodes at
 // 1/8 scale (DC only): every bit of the data is still read, but almost no
-// pixels are made.
+// pixels are made. Beyond the warnings it refuses progressive scans that
+// never finish their coefficients and colour components without a scan; a
+// file whose scans are all complete may lack its end marker.
 #include <QString>
 
 #include <cstddef>
 
 enum class IQJpegIntegrity {
     NotJpeg, // the bytes do not start like a JPEG; nothing was checked
-    Intact,  // every scan decodes; warnings that lose no data are allowed
+    Intact,  // every scan is there and decodes; warnings that lose no data are allowed
     Damaged, // data is missing or corrupt, or the file cannot be decoded at all
 };
 
