@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -19,47 +17,32 @@ namespace {
 
 std::atomic<IQAvailableMemorySource> g_memorySource{nullptr};
 
-// MemAvailable of /proc/meminfo in bytes, or -1. Files under /proc report
-// a size of 0, so the file is read line by line to its end rather than to
-// its size.
-int64_t memAvailableFromProc()
-{
-    std::FILE* file = std::fopen("/proc/meminfo", "re");
-    if (!file)
-        return -1;
-    int64_t bytes = -1;
-    char line[256];
-    while (std::fgets(line, sizeof line, file)) {
-        if (std::strncmp(line, "MemAvailable:", 13) != 0)
-            continue;
-        unsigned long long kb = 0;
-        char unit[8] = {};
-        if (std::sscanf(line + 13, "%llu %7s", &kb, unit) == 2 && std::strcmp(unit, "kB") == 0)
-            bytes = kb > uint64_t(std::numeric_limits<int64_t>::max()) / 1024 ? std::numeric_limits<int64_t>::max()
-                                                                                : int64_t(kb) * 1024;
-        break;
-    }
-    std::fclose(file);
-    return bytes;
-}
-
-// Memory limits from the control group of this process, read from the files
-// the kernel gives: /proc/self/cgroup names the group, /proc/self/mountinfo
-// where its hierarchy is mounted.
-struct CgroupMount {
-    std::string root;  // the group the mount shows at its top
-    std::string point; // where it is mounted
-};
-
-// One line of a small kernel file after another (such files report size 0).
+// The lines of a small kernel file. Such files report a size of 0, so they
+// are read to their end rather than to their size.
 std::vector<std::string> fileLines(const std::string& path)
 {
     std::vector<std::string> lines;
     std::ifstream file(path);
-    std::string line;
-    while (std::getline(file, line))
+    for (std::string line; std::getline(file, line);)
         lines.push_back(line);
     return lines;
+}
+
+// The number after `key` on the first line that starts with it, or -1.
+int64_t numberAfter(const std::string& path, const std::string& key)
+{
+    for (const std::string& line : fileLines(path)) {
+        if (line.compare(0, key.size(), key) == 0)
+            return std::strtoll(line.c_str() + key.size(), nullptr, 10);
+    }
+    return -1;
+}
+
+// MemAvailable of /proc/meminfo in bytes, or -1.
+int64_t memAvailableFromProc()
+{
+    const int64_t kb = numberAfter("/proc/meminfo", "MemAvailable:");
+    return kb < 0 ? -1 : std::min(kb, std::numeric_limits<int64_t>::max() / 1024) * 1024;
 }
 
 // The first word of a limit file as bytes: "max" is no limit (INT64_MAX);
@@ -80,54 +63,34 @@ int64_t limitFile(const std::string& path)
     return value;
 }
 
-// A "key value" line of memory.stat, or 0.
-int64_t statField(const std::string& path, const std::string& key)
-{
-    for (const std::string& line : fileLines(path)) {
-        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == ' ')
-            return std::max<int64_t>(0, std::strtoll(line.c_str() + key.size() + 1, nullptr, 10));
-    }
-    return 0;
-}
-
 // mountinfo writes a space in a path as \040 (and so on, in octal).
-std::string unescapeMountPath(const std::string& text)
+std::string unescapeMountPath(std::string text)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto octal = [&](size_t k) { return text[k] >= '0' && text[k] <= '7'; };
-        if (text[i] == '\\' && i + 3 < text.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-            out += char((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    for (size_t i = 0; (i = text.find('\\', i)) != std::string::npos && i + 3 < text.size(); ++i)
+        text.replace(i, 4, 1, char(std::strtol(text.substr(i + 1, 3).c_str(), nullptr, 8)));
+    return text;
 }
 
-// The cgroup v2 mount and the v1 mount that carries the memory controller.
-void findCgroupMounts(const std::string& root, CgroupMount* v2, CgroupMount* v1Memory)
+// Where the cgroup2 hierarchy, or the v1 one that carries the memory
+// controller, is mounted, and the group the mount shows at its top.
+bool findCgroupMount(const std::string& prefix, bool v2, std::string* root, std::string* point)
 {
-    for (const std::string& line : fileLines(root + "/proc/self/mountinfo")) {
-        const size_t dash = line.find(" - ");
-        if (dash == std::string::npos)
+    // "id parent dev root point options [optional fields] - type source options"
+    for (const std::string& line : fileLines(prefix + "/proc/self/mountinfo")) {
+        std::istringstream fields(line);
+        std::string word, type, options;
+        fields >> word >> word >> word >> *root >> *point;
+        while (fields >> word && word != "-") {
+        }
+        if (!(fields >> type >> word >> options))
             continue;
-        std::istringstream left(line.substr(0, dash));
-        std::istringstream right(line.substr(dash + 3));
-        std::string id, parent, device, groupRoot, point, type, source, options;
-        if (!(left >> id >> parent >> device >> groupRoot >> point) || !(right >> type >> source >> options))
-            continue;
-        const CgroupMount mount{unescapeMountPath(groupRoot), unescapeMountPath(point)};
-        if (type == "cgroup2" && v2->point.empty()) {
-            *v2 = mount;
-        } else if (type == "cgroup" && v1Memory->point.empty()) {
-            std::istringstream list(options);
-            for (std::string option; std::getline(list, option, ',');)
-                if (option == "memory")
-                    *v1Memory = mount;
+        if (v2 ? type == "cgroup2" : type == "cgroup" && ("," + options + ",").find(",memory,") != std::string::npos) {
+            *root = unescapeMountPath(*root);
+            *point = unescapeMountPath(*point);
+            return true;
         }
     }
+    return false;
 }
 
 // What a group's limits still allow, or -1 when it has none.
@@ -147,7 +110,8 @@ int64_t groupAllowance(const std::string& dir, bool v2)
     const int64_t used = limitFile(dir + (v2 ? "/memory.current" : "/memory.usage_in_bytes"));
     if (used < 0)
         return -1;
-    const int64_t reclaimable = statField(dir + "/memory.stat", v2 ? "inactive_file" : "total_inactive_file");
+    const int64_t reclaimable =
+        std::max<int64_t>(0, numberAfter(dir + "/memory.stat", v2 ? "inactive_file " : "total_inactive_file "));
     return std::max<int64_t>(0, limit - std::max<int64_t>(0, used - reclaimable));
 }
 
@@ -186,41 +150,33 @@ int64_t IQAvailableMemory()
 int64_t IQCgroupMemoryAllowance(const char* root)
 {
     const std::string prefix = root ? root : "";
-    // "0::/path" in the v2 hierarchy; "N:controllers:/path" in v1.
+    // "0::/path" in the v2 hierarchy, "N:controllers:/path" in a v1 one. The
+    // memory controller is in v2 unless a v1 hierarchy carries it.
     std::string v2Path, v1Path;
     for (const std::string& line : fileLines(prefix + "/proc/self/cgroup")) {
         const size_t first = line.find(':');
-        const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        const size_t second = line.find(':', first + 1);
         if (second == std::string::npos)
             continue;
-        const std::string controllers = line.substr(first + 1, second - first - 1);
-        if (line.compare(0, first, "0") == 0 && controllers.empty())
-            v2Path = line.substr(second + 1);
-        else if (("," + controllers + ",").find(",memory,") != std::string::npos)
+        if (line.compare(0, 3, "0::") == 0)
+            v2Path = line.substr(3);
+        else if (("," + line.substr(first + 1, second - first - 1) + ",").find(",memory,") != std::string::npos)
             v1Path = line.substr(second + 1);
     }
-    CgroupMount v2, v1;
-    findCgroupMounts(prefix, &v2, &v1);
-    // Where v1 carries the memory controller, the v2 hierarchy has none.
-    const bool useV2 = v1.point.empty() || v1Path.empty();
-    const CgroupMount& mount = useV2 ? v2 : v1;
-    std::string path = useV2 ? v2Path : v1Path;
-    if (mount.point.empty() || path.empty() || path[0] != '/')
+    const bool v2 = v1Path.empty();
+    std::string path = v2 ? v2Path : v1Path, mountRoot, point;
+    if (path.empty() || path[0] != '/' || !findCgroupMount(prefix, v2, &mountRoot, &point))
         return -1;
     // The mount shows the hierarchy from its own root down (a container's
     // group, for one); a group outside it is known only as the mount's top.
-    if (mount.root != "/") {
-        if (path.compare(0, mount.root.size(), mount.root) == 0
-            && (path.size() == mount.root.size() || path[mount.root.size()] == '/'))
-            path = path.substr(mount.root.size());
-        else
-            path.clear();
-    }
-    const std::string top = prefix + mount.point;
+    if (mountRoot != "/")
+        path = (path + '/').compare(0, mountRoot.size() + 1, mountRoot + '/') == 0 ? path.substr(mountRoot.size())
+                                                                                  : std::string();
+    const std::string top = prefix + point;
     std::string dir = top + (path == "/" ? std::string() : path);
     int64_t allowance = -1;
     for (;;) {
-        const int64_t here = groupAllowance(dir, useV2);
+        const int64_t here = groupAllowance(dir, v2);
         if (here >= 0 && (allowance < 0 || here < allowance))
             allowance = here;
         if (dir.size() <= top.size())
