@@ -1,9 +1,9 @@
 #include "IQFileDialogs.h"
+#include "IQImageFileWriter.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QMessageBox>
 
 namespace {
@@ -47,17 +47,12 @@ int runOpenDialog(QFileDialog& dialog, const QString& folder, QFileDialog::FileM
 // added. Dots at the end of the name are dropped ("name." becomes name.jpg).
 QString withWritableSuffix(const QString& path, const QString& suffix)
 {
-    const QString file = QFileInfo(path).fileName();
-    qsizetype end = file.size();
-    while (end > 0 && file.at(end - 1) == QLatin1Char('.'))
-        --end;
-    if (suffix.isEmpty() || end == 0)
+    QString name = path;
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (suffix.isEmpty() || QFileInfo(name).fileName().isEmpty())
         return path;
-    const QString name = path.left(path.size() - (file.size() - end));
-    const QByteArray typed = QFileInfo(name).suffix().toLower().toLatin1();
-    if (!typed.isEmpty() && QImageWriter::supportedImageFormats().contains(typed))
-        return name;
-    return name + QLatin1Char('.') + suffix;
+    return writableImageFormat(name).isEmpty() ? name + QLatin1Char('.') + suffix : name;
 }
 
 } // namespace
@@ -120,11 +115,12 @@ int getSaveImageFileName(QWidget* parent, QString* fileName, const QString& fold
         const int result = dialog.exec();
         if (result != QDialog::Accepted)
             return result;
-        dialog.setDefaultSuffix(defaultSuffixForFilter(dialog.selectedNameFilter()));
+        const QString suffix = defaultSuffixForFilter(dialog.selectedNameFilter());
+        dialog.setDefaultSuffix(suffix);
         const QStringList selected = dialog.selectedFiles();
         if (selected.isEmpty())
             return QDialog::Rejected;
-        const QString name = withWritableSuffix(selected.first(), defaultSuffixForFilter(dialog.selectedNameFilter()));
+        const QString name = withWritableSuffix(selected.first(), suffix);
         // The dialog asked about the name it saw; a name that changed after
         // it closed is asked about here, and No goes back to the dialog as
         // the dialog's own question does.

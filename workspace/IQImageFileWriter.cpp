@@ -101,6 +101,12 @@ bool writeBeside(const QImage& picture, const QString& path, const QByteArray& f
 
 } // namespace
 
+QByteArray writableImageFormat(const QString& path)
+{
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    return !format.isEmpty() && QImageWriter::supportedImageFormats().contains(format) ? format : QByteArray();
+}
+
 bool writeImageFile(const QImage& picture, const QString& path, QString* error)
 {
     QString reason;
@@ -109,8 +115,8 @@ bool writeImageFile(const QImage& picture, const QString& path, QString* error)
         reason = QCoreApplication::translate("IQAdjustingFrame", "There is no picture to save.");
     } else {
         const QFileInfo target(path);
-        const QByteArray format = target.suffix().toLower().toLatin1();
-        if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
+        const QByteArray format = writableImageFormat(path);
+        if (format.isEmpty()) {
             reason = QCoreApplication::translate("IQAdjustingFrame", "The file type \"%1\" cannot be written.")
                          .arg(target.suffix());
         } else {

@@ -8,4 +8,8 @@
 // failed write never damages a file that is already there. On failure
 // `error` gets the reason, the file system's own where the writer knows none.
 // Safe on any thread.
+// The format writeImageFile writes for `path`: its suffix in lower case when
+// the image writer has it, else empty.
+QByteArray writableImageFormat(const QString& path);
+
 bool writeImageFile(const QImage& picture, const QString& path, QString* error = nullptr);
