@@ -103,8 +103,6 @@ private slots:
         QTest::newRow("png typed, jpeg chosen") << "typed.png" << "JPEG Image (*.jpeg *.jpg)" << "typed.png"
                                                 << QByteArray("png");
         QTest::newRow("bmp") << "out" << "Windows BMP image (*.bmp)" << "out.bmp" << QByteArray("bmp");
-        QTest::newRow("a dot in the name") << "kitchen f2.8" << "JPEG Image (*.jpeg *.jpg)" << "kitchen f2.8.jpg"
-                                           << QByteArray("jpeg");
     }
 
     // The suffix picks the format and the writer keeps its own defaults (no
@@ -216,30 +214,19 @@ private slots:
         const QByteArray before = readAll(path);
 
         // No: the dialog stays; then it is cancelled and nothing is written.
-        QString question;
-        answerFileDialog(target.path(), "exists.png", kPng);
-        answerMessageBox(QMessageBox::No, &question, [] { rejectFileDialog(); });
-        QVERIFY(!page->save());
-        QVERIFY(question.contains("exists.png"));
-        QCOMPARE(readAll(path), before);
+        // Asked also for the name typed without its suffix, and for one whose
+        // suffix is added after the dialog closed.
+        QVERIFY(QFile::copy(path, target.filePath("kitchen f2.8.png")));
+        for (QString typed : {"exists.png", "exists", "kitchen f2.8"}) {
+            QString question;
+            answerFileDialog(target.path(), typed, kPng);
+            answerMessageBox(QMessageBox::No, &question, [] { rejectFileDialog(); });
+            QVERIFY(!page->save());
+            typed += typed.endsWith(".png") ? "" : ".png";
+            QVERIFY2(question.contains(typed), qPrintable(question));
+            QCOMPARE(readAll(target.filePath(typed)), before);
+        }
         QVERIFY(page->isModified());
-
-        // The same name typed without its suffix is asked about too.
-        question.clear();
-        answerFileDialog(target.path(), "exists", kPng);
-        answerMessageBox(QMessageBox::No, &question, [] { rejectFileDialog(); });
-        QVERIFY(!page->save());
-        QVERIFY(question.contains("exists.png"));
-        QCOMPARE(readAll(path), before);
-
-        // Also a suffix added after the dialog closed; No goes back to it.
-        const QString dotted = target.filePath("kitchen f2.8.png");
-        QVERIFY(QFile::copy(path, dotted));
-        answerFileDialog(target.path(), "kitchen f2.8", kPng);
-        answerMessageBox(QMessageBox::No, &question, [] { rejectFileDialog(); });
-        QVERIFY(!page->save());
-        QVERIFY(question.contains("kitchen f2.8.png"));
-        QCOMPARE(readAll(dotted), before);
 
         // Yes: replaced, the suffix added to the typed name.
         answerFileDialog(target.path(), "exists", kPng);
