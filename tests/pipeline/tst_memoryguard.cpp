@@ -17,7 +17,6 @@
 #include <sys/sysinfo.h>
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -48,48 +47,45 @@ int64_t procMemAvailableBytes()
     return -1;
 }
 
-// Peak resident memory from a chosen moment on: the kernel's high-water
-// mark is reset through /proc/self/clear_refs.
-struct PeakMemory {
-    bool reset()
-    {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-    }
-    static int64_t peakBytes(const std::string& field = "VmHWM:")
-    {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind(field, 0) == 0)
-                return int64_t(std::stoll(line.substr(field.size()))) * 1024;
-        }
-        return -1;
-    }
-};
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
 
-// Runs this test program as a probe of `photos` (see probe()), with a
-// `limit` in a memory control group of its own made at the top of the v1,
-// else v2, hierarchy (only root can: "no group"). Empty when it failed.
+// A field of /proc/self/status in bytes ("VmHWM:" the peak since the last
+// resetPeak(), "VmRSS:"), or -1.
+int64_t statusBytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return int64_t(std::stoll(line.substr(field.size()))) * 1024;
+    }
+    return -1;
+}
+bool resetPeak() { return writeFile(QStringLiteral("/proc/self/clear_refs"), "5"); }
+
+// Runs this program as a probe of `photos` (see probe()), with a `limit` in
+// a memory control group of its own at the top of the v1, else v2,
+// hierarchy (only root can make one: "no group"). Empty when it failed.
 QByteArray runProbe(const QStringList& photos, qint64 limit)
 {
     const bool v1 = QFile::exists(QStringLiteral("/sys/fs/cgroup/memory/memory.limit_in_bytes"));
     const QString group = QStringLiteral("/sys/fs/cgroup%1/vantrel-memtest-%2")
                               .arg(QLatin1String(v1 ? "/memory" : ""))
                               .arg(QCoreApplication::applicationPid());
-    QFile limitFile(group + QLatin1String(v1 ? "/memory.limit_in_bytes" : "/memory.max"));
-    if (limit > 0 && !(QDir().mkdir(group) && limitFile.open(QIODevice::WriteOnly)
-                       && limitFile.write(QByteArray::number(limit)) > 0 && limitFile.flush())) {
+    if (limit > 0 && !(QDir().mkdir(group) && writeFile(group + (v1 ? "/memory.limit_in_bytes" : "/memory.max"),
+                                                         QByteArray::number(limit)))) {
         QDir().rmdir(group);
         return "no group";
     }
     QProcess process;
-    const QString procs = limit > 0 ? group + QStringLiteral("/cgroup.procs") : QStringLiteral("-");
-    process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--probe"), procs} + photos);
+    process.start(QCoreApplication::applicationFilePath(),
+                  QStringList{QStringLiteral("--probe"), limit > 0 ? group + "/cgroup.procs" : "-"} + photos);
     const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
                  && process.exitCode() == 0;
-    if (limit > 0)
-        QDir().rmdir(group);
+    QDir().rmdir(group);
     return ok ? process.readAllStandardOutput() : QByteArray();
 }
 
@@ -104,24 +100,7 @@ QSize sizeBeyondMemory(int photos)
     return size;
 }
 
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg)
-        g_messages << message;
-    g_previousHandler(type, context, message);
-}
-
-int64_t unknownMemory() { return -1; }
-
-int64_t g_available = 0;
-int64_t injectedMemory() { return g_available; }
-
-class Engine : public IQHDREngine {
-public:
-    Engine() = default;
-};
+int64_t g_available = 0; // what the memory check is told
 
 } // namespace
 
@@ -131,24 +110,19 @@ class TestMemoryGuard : public QObject {
 private slots:
     void availableMemoryComesFromThisMachine()
     {
-        // No replacement: the figure comes from the kernel.
+        // Other programs come and go: the kernel's figure and the check's
+        // agree to within a quarter of the memory, unless a group allows less.
         IQSetAvailableMemorySource(nullptr);
-        const int64_t available = IQAvailableMemory();
-        const int64_t total = memTotalBytes();
-        QVERIFY(total > 0);
-        QVERIFY2(available >= 1024 * 1024 && available <= total,
-                 qPrintable(QStringLiteral("%1 of %2 bytes").arg(available).arg(total)));
-        // Other programs come and go; the two readings agree to within a
-        // quarter of the memory.
-        const int64_t direct = procMemAvailableBytes();
-        QVERIFY(direct > 0);
-        QVERIFY2(std::llabs(available - direct) < total / 4,
+        const int64_t available = IQAvailableMemory(), direct = procMemAvailableBytes(), slack = memTotalBytes() / 4;
+        QVERIFY2(available >= 1 << 20 && available < direct + slack
+                     && (available > direct - slack || IQCgroupMemoryAllowance() >= 0),
                  qPrintable(QStringLiteral("%1 against %2").arg(available).arg(direct)));
     }
 
     // A v2 tree as a container sees it (the real files are read below): the
     // smallest of every level's limit (memory.high counts, "max" is none) less
-    // its use, inactive file pages not counted: 800 - (600 - 50).
+    // its use, inactive file pages not counted: 800 - (600 - 50). docker/ is
+    // what a path not taken relative to the mount's root would find.
     void controlGroupLimitsOfEveryLevel()
     {
         const QString g = QStringLiteral("sys/fs/my cg/");
@@ -156,39 +130,37 @@ private slots:
                                 "proc/self/mountinfo=30 1 0:26 /docker/abc /sys/fs/my\\040cg rw - cgroup2 cgroup2 rw",
                                 g + "app.scope/memory.max=max", g + "app.scope/memory.current=100",
                                 g + "memory.max=1000", g + "memory.high=800", g + "memory.current=600",
-                                g + "memory.stat=anon 1\ninactive_file 50\nactive_file 9"};
+                                g + "memory.stat=anon 1\ninactive_file 50\nactive_file 9",
+                                g + "docker/memory.max=10", g + "docker/memory.current=0"};
         QTemporaryDir root;
         for (const QString& entry : files) {
-            const QString path = root.filePath(entry.section(QLatin1Char('='), 0, 0));
-            QDir().mkpath(QFileInfo(path).path());
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(entry.section(QLatin1Char('='), 1).toUtf8());
+            const QString path = root.filePath(entry.section('=', 0, 0));
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()) && writeFile(path, entry.section('=', 1).toUtf8()));
         }
         QCOMPARE(qint64(IQCgroupMemoryAllowance(QFile::encodeName(root.path()).constData())), qint64(250));
     }
 
     void unknownMemoryLetsPhotosThroughAndSaysSoOnce()
     {
-        g_messages.clear();
-        g_previousHandler = qInstallMessageHandler(capture);
-        IQSetAvailableMemorySource(unknownMemory);
-        QList<bool> fits;
-        for (int i = 0; i < 3; ++i)
-            fits << IQPhotosFitInMemory(QSize(30000, 30000), 1 + i);
+        const QRegularExpression notKnown(QStringLiteral("not known"));
+        QTest::ignoreMessage(QtWarningMsg, notKnown);
+        QTest::failOnWarning(notKnown);
+        IQSetAvailableMemorySource([] { return int64_t(-1); });
+        for (int photos = 1; photos <= 3; ++photos)
+            QVERIFY(IQPhotosFitInMemory(QSize(30000, 30000), photos));
         IQSetAvailableMemorySource(nullptr);
-        qInstallMessageHandler(g_previousHandler);
-        QCOMPARE(fits, QList<bool>({true, true, true}));
-        QCOMPARE(int(g_messages.filter(QStringLiteral("not known")).size()), 1);
     }
 
     void memoryNeedFollowsThePerPixelBudget_data()
     {
+        // The budget by hand: the editing page holds 76 bytes a pixel; a
+        // series of n photos holds 5 n + 13 in the job, more from 13 photos.
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("photos");
-        QTest::addColumn<qint64>("need"); // -1: whatever the budget says
-        QTest::newRow("one photo") << QSize(1000, 1000) << 1 << qint64(-1);
-        QTest::newRow("no photo counts as one") << QSize(1000, 1000) << 0 << qint64(-1);
+        QTest::addColumn<qint64>("need");
+        QTest::newRow("one photo") << QSize(1000, 1000) << 1 << qint64(76000000);
+        QTest::newRow("no photo counts as one") << QSize(1000, 1000) << 0 << qint64(76000000);
+        QTest::newRow("thirteen photos") << QSize(1000, 1000) << 13 << qint64(78000000);
         QTest::newRow("no pixels") << QSize(0, 4912) << 1 << qint64(0);
         QTest::newRow("beyond 64 bits") << QSize(INT_MAX, INT_MAX) << 1 << std::numeric_limits<qint64>::max();
     }
@@ -197,15 +169,12 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, photos);
         QFETCH(qint64, need);
-        if (need >= 0) {
-            QCOMPARE(qint64(IQPhotoMemoryNeed(size, photos)), need);
-            return;
-        }
-        need = IQPhotoMemoryNeed(size, photos);
-        QVERIFY(need >= IQPhotoMemoryNeed(size, 1));
+        QCOMPARE(qint64(IQPhotoMemoryNeed(size, photos)), need);
         // The photos fit when exactly that much is free, not a byte less.
+        if (need <= 0 || need == std::numeric_limits<qint64>::max())
+            return;
         g_available = need;
-        IQSetAvailableMemorySource(injectedMemory);
+        IQSetAvailableMemorySource([] { return g_available; });
         const bool fitsExactly = IQPhotosFitInMemory(size, photos);
         g_available = need - 1;
         const bool fitsOneByteShort = IQPhotosFitInMemory(size, photos);
@@ -216,7 +185,8 @@ private slots:
 
     // The budget against the measured peak of the real job and heaviest
     // editing pass, on photos large enough for the per-pixel part to outweigh
-    // buffers of a fixed size; under a real control group limit, a refusal.
+    // fixed buffers; in a real control group of 240 MB (between the need at
+    // the old 48 bytes a pixel and at the measured figure), a refusal.
     void budgetCoversTheMeasuredPeak_data()
     {
         QTest::addColumn<QSize>("size");
@@ -224,14 +194,13 @@ private slots:
 #ifndef __SANITIZE_ADDRESS__ // its red zones and quarantine are not the program's memory
         QTest::newRow("three photos of 15 MP") << QSize(4800, 3200) << qint64(0);
 #endif
-        // Between the need at the old 48 bytes a pixel and at the measured figure.
-        QTest::newRow("three photos of 4 MP, group of 240 MB") << QSize(2400, 1600) << qint64(240) * 1024 * 1024;
+        QTest::newRow("three photos of 4 MP, group of 240 MB") << QSize(2400, 1600) << qint64(240 << 20);
     }
     void budgetCoversTheMeasuredPeak()
     {
         QFETCH(QSize, size);
         QFETCH(qint64, groupLimit);
-        if (groupLimit == 0 && procMemAvailableBytes() < int64_t(3) << 30)
+        if (!groupLimit && procMemAvailableBytes() < int64_t(3) << 30)
             QSKIP("less than 3 GB available");
         SyntheticScene::BracketSpec bracket;
         bracket.size = size / 4;
@@ -245,15 +214,10 @@ private slots:
         long long available = 0, peak = 0;
         int code = 0;
         QCOMPARE(std::sscanf(out.constData(), "available %lld code %d peak %lld", &available, &code, &peak), 3);
-        if (groupLimit > 0) {
-            QVERIFY2(available >= 0 && available <= groupLimit, out.constData());
-            QCOMPARE(code, int(IQHDR_TOO_LARGE));
-            return;
-        }
-        QCOMPARE(code, int(IQHDR_OK));
+        QCOMPARE(code, int(groupLimit ? IQHDR_TOO_LARGE : IQHDR_OK));
         const int64_t need = IQPhotoMemoryNeed(size, int(paths.size()));
-        QVERIFY2(peak > 0 && peak <= need && need < 2 * peak,
-                 qPrintable(QStringLiteral("peak %1 MB, budget %2 MB").arg(peak >> 20).arg(need >> 20)));
+        QVERIFY2(groupLimit ? available >= 0 && available <= groupLimit : peak <= need && need < 2 * peak,
+                 qPrintable(QStringLiteral("%1, need %2").arg(QString::fromLatin1(out.trimmed())).arg(need)));
     }
 
     void streamedPngDecodesToBlack_data()
@@ -304,18 +268,16 @@ private slots:
             paths.prepend(SyntheticScene::writeImage(frames[0], dir.path(), QStringLiteral("a"), "jpg"));
             paths.append(SyntheticScene::writeImage(frames[2], dir.path(), QStringLiteral("c"), "jpg"));
         }
-        PeakMemory peak;
-        const bool measured = peak.reset();
-        const int64_t before = PeakMemory::peakBytes();
-        Engine engine;
+        const bool measured = resetPeak();
+        const int64_t before = statusBytes("VmHWM:");
         QList<QImage> sources;
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(engine.load(paths, sources), int(IQHDR_TOO_LARGE));
+        QCOMPARE(IQHDREngine::instance()->load(paths, sources), int(IQHDR_TOO_LARGE));
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(sources.isEmpty());
         if (measured) {
-            const int64_t grown = PeakMemory::peakBytes() - before;
+            const int64_t grown = statusBytes("VmHWM:") - before;
             QVERIFY2(grown < 50 * 1024 * 1024, qPrintable(QString::number(grown)));
         }
     }
@@ -334,55 +296,45 @@ private slots:
             memset(grey.scanLine(y), y * 255 / size.height(), size_t(size.width()));
         QTemporaryDir dir;
         const QString path = SyntheticScene::writeImage(grey, dir.path(), QStringLiteral("big"), "jpg", 80);
-        Engine engine;
         QList<QImage> sources;
-        QCOMPARE(engine.load({path}, sources), int(IQHDR_OK));
+        QCOMPARE(IQHDREngine::instance()->load({path}, sources), int(IQHDR_OK));
         QCOMPARE(sources.size(), 1);
         QCOMPARE(sources.first().size(), size);
     }
 };
 
-// The child of runProbe: moves into the control group, prints the memory
-// available, runs the HDR job and the editing page's heaviest pass (the
-// edge-preserving preset with every tone box, full denoise, sharpening, blur
-// and vignette) and prints the job's code and the peak memory above the start.
-int probe(int argc, char** argv)
+// The child of runProbe: joins the group and prints the memory available,
+// the code of the HDR job and the peak memory above the start of the job and
+// the editing page's heaviest pass (the edge-preserving preset, every tone
+// box, full denoise, sharpening, blur and vignette).
+int probe(const QStringList& args)
 {
-    QCoreApplication app(argc, argv);
-    QFile procs(app.arguments().at(2));
-    if (procs.fileName() != QLatin1String("-")
-        && !(procs.open(QIODevice::WriteOnly) && procs.write("0") == 1 && procs.flush()))
+    if (args.at(2) != QLatin1String("-") && !writeFile(args.at(2), "0"))
         return 125;
-    const int64_t available = IQAvailableMemory();
-    const int64_t start = PeakMemory::peakBytes("VmRSS:");
-    PeakMemory().reset();
+    const int64_t available = IQAvailableMemory(), start = statusBytes("VmRSS:");
+    resetPeak();
     int code = -100;
-    QImage before, after, result; // all three kept, as the editing page does
-    IQHDRThread job(IQHDREngine::instance(), app.arguments().mid(3));
+    QImage before, after; // both kept, as the editing page does
+    IQHDRThread job(IQHDREngine::instance(), args.mid(3));
     QObject::connect(&job, &IQHDRThread::threadFinished,
                      [&](QImage b, QImage a, int c) { before = b, after = a, code = c; });
     job.run();
-    if (code == IQHDR_OK) {
-        IQProcessParams p;
-        p.setPreset(7);
-        p.tone.equalizeRounded = p.tone.localGamma = p.tone.clahe = true;
-        p.denoise.luminance = p.denoise.chrominance = 100;
-        p.adjust.sharpness = p.adjust.blur = p.adjust.vignette = 100;
-        result = IQAdjustingProcessor(after).processWith(p);
-        code = result.isNull() ? -100 : code;
-    }
+    IQProcessParams p;
+    p.setPreset(7);
+    p.tone.equalizeRounded = p.tone.localGamma = p.tone.clahe = true;
+    p.denoise.luminance = p.denoise.chrominance = 100;
+    p.adjust.sharpness = p.adjust.blur = p.adjust.vignette = 100;
+    if (code == IQHDR_OK && IQAdjustingProcessor(after).processWith(p).isNull())
+        code = -100;
     std::printf("available %lld code %d peak %lld\n", (long long)available, code,
-                (long long)(PeakMemory::peakBytes() - start));
+                (long long)(statusBytes("VmHWM:") - start));
     return 0;
 }
 
 int main(int argc, char** argv)
 {
-    if (argc > 3 && std::strcmp(argv[1], "--probe") == 0)
-        return probe(argc, argv);
     QCoreApplication app(argc, argv);
     TestMemoryGuard test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return argc > 3 && !std::strcmp(argv[1], "--probe") ? probe(app.arguments()) : QTest::qExec(&test, argc, argv);
 }
 #include "tst_memoryguard.moc"
