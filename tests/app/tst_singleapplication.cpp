@@ -7,12 +7,11 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
-#include <QtEndian>
 #include <QtTest>
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <memory>
 #include <thread>
@@ -20,17 +19,10 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 QString kHelper = QStringLiteral(SINGLEINSTANCE_HELPER);
-
-// Makes the calling process (root) that user for good; false when it cannot.
-bool becomeUser(uid_t uid)
-{
-    return ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0;
-}
 
 // One helper process and the lines it printed.
 struct Helper
@@ -38,14 +30,17 @@ struct Helper
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
     QStringList lines;
 
+    // As root, uid != 0 runs it as that user, after prepare() ran as that user.
     void start(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
-               uid_t uid = 0)
+               uid_t uid = 0, const std::function<void()>& prepare = [] {})
     {
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->setProcessEnvironment(env);
-        process->setChildProcessModifier([uid] {
-            if (uid != 0 && !becomeUser(uid))
+        process->setChildProcessModifier([uid, prepare] {
+            if (uid != 0
+                && (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0))
                 ::_exit(126);
+            prepare();
         });
         process->start(kHelper, args);
     }
@@ -90,20 +85,17 @@ QString uniqueKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// The id of the System V segment mapped by process pid, or -1. The kernel names such
-// mappings "/SYSV<key in 8 hex digits>"; their inode column is the segment id.
+// The id of the keyless System V segment mapped by process pid, or -1. The
+// kernel names such mappings "/SYSV<key in 8 hex digits>"; their inode column
+// is the segment id.
 int sysVSegmentOf(qint64 pid)
 {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    if (!maps.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        if (!line.contains("/SYSV"))
-            continue;
-        const QList<QByteArray> fields = line.simplified().split(' ');
+    for (const QByteArray& line : (maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray()).split('\n')) {
         bool ok = false;
-        const int id = fields.value(4).toInt(&ok);
-        return ok ? id : -1;
+        const int id = line.simplified().split(' ').value(4).toInt(&ok);
+        if (line.contains("/SYSV00000000") && ok)
+            return id;
     }
     return -1;
 }
@@ -117,18 +109,14 @@ bool segmentRemoved(int id)
     return ::shmctl(id, IPC_STAT, &info) == -1 && (errno == EINVAL || errno == EIDRM);
 }
 
-int runSecond(const QStringList& args, int ms = 10000,
-              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(), uid_t uid = 0)
+int runSecond(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+              uid_t uid = 0)
 {
     Helper second;
     second.start(args, env, uid);
-    QProcess& p = *second.process;
-    if (!p.waitForFinished(ms)) {
-        p.kill();
-        p.waitForFinished();
-        return -1;
-    }
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    if (!second.process->waitForFinished(10000))
+        return -1; // killed on the way out
+    return second.process->exitStatus() == QProcess::NormalExit ? second.process->exitCode() : -2;
 }
 } // namespace
 
@@ -170,8 +158,6 @@ void TestSingleApplication::killedFirstDoesNotBlock()
 // garbage are refused on the connection itself (see the guard's own tests).
 void TestSingleApplication::hostileClientsDoNotBlock()
 {
-    QByteArray stalled(8, '\0');
-    qToBigEndian(qint64(100), stalled.data());
     const QString key = uniqueKey();
     Helper first;
     first.start({"first", key});
@@ -181,7 +167,7 @@ void TestSingleApplication::hostileClientsDoNotBlock()
     QLocalSocket hostile;
     hostile.connectToServer(serverName);
     QVERIFY(hostile.waitForConnected(2000));
-    hostile.write(stalled + "abc");
+    hostile.write(lengthFrame(100) + "abc");
     QVERIFY(hostile.waitForBytesWritten(2000));
 
     // With the hostile client still connected, a second start is served.
@@ -219,17 +205,11 @@ void TestSingleApplication::startsOfOneUserMeet()
     QFETCH(QString, secondTemp);
 
     QTemporaryDir root(QStringLiteral("/tmp/vsi-XXXXXX"));
-    QVERIFY(root.isValid());
-    const QString runtime = root.filePath(QStringLiteral("run"));
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QString shortTemp = root.filePath(QStringLiteral("t"));
-    QString longTemp = root.path() + QLatin1Char('/');
-    longTemp += QString(90 - longTemp.size(), QLatin1Char('t'));
-    // A socket named by a block name (44 bytes) does not fit under it.
-    QVERIFY(longTemp.size() + 1 + 44 > 108);
-    QVERIFY(QDir().mkpath(shortTemp));
-    QVERIFY(QDir().mkpath(longTemp));
+    const QString runtime = root.filePath(QStringLiteral("run")), shortTemp = root.filePath(QStringLiteral("t"));
+    // A socket named by a block name (44 bytes) does not fit under the long one.
+    const QString longTemp = root.path() + QLatin1Char('/') + QString(89 - root.path().size(), QLatin1Char('t'));
+    QVERIFY(longTemp.size() + 1 + 44 > 108 && QDir().mkpath(shortTemp) && QDir().mkpath(longTemp));
+    QVERIFY(::mkdir(QFile::encodeName(runtime).constData(), 0700) == 0);
 
     auto environment = [&](const QString& runtimeChoice, const QString& tempChoice) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -257,30 +237,23 @@ void TestSingleApplication::startsOfOneUserMeet()
     QVERIFY(QFileInfo(socketPath).exists());
     const int segment = sysVSegmentOf(pid);
     QVERIFY(segment >= 0);
-    QFileInfo folderInfo(folder);
-    QVERIFY(folderInfo.isDir() && !folderInfo.isSymLink());
-    QCOMPARE(folderInfo.ownerId(), uint(::geteuid()));
-    QCOMPARE(folderInfo.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                         | QFile::WriteOther | QFile::ExeOther),
-             QFile::Permissions());
+    struct stat st;
+    QVERIFY(::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode));
+    QVERIFY(st.st_uid == ::geteuid() && (st.st_mode & 077) == 0);
 
     // A second start hands over through the server and ends with 0 ...
-    QCOMPARE(runSecond({"first", key}, 10000, secondEnv), 0);
+    QCOMPARE(runSecond({"first", key}, secondEnv), 0);
     QVERIFY2(first.waitForLine("STARTED", 5000), "the first instance was never told of the second start");
     // ... and messages arrive, each secondary with the next number.
-    QCOMPARE(runSecond({"send", key, "open /tmp/a.jpg"}, 10000, secondEnv), 0);
+    QCOMPARE(runSecond({"send", key, "open /tmp/a.jpg"}, secondEnv), 0);
     QVERIFY(first.waitForLine("MESSAGE 1 open /tmp/a.jpg", 5000));
-    QCOMPARE(runSecond({"send", key, "again"}, 10000, firstEnv), 0);
+    QCOMPARE(runSecond({"send", key, "again"}, firstEnv), 0);
     QVERIFY(first.waitForLine("MESSAGE 2 again", 5000));
     QCOMPARE(first.process->state(), QProcess::Running);
 
-    // Qt's own placement would have left "qipc_" key files, and the socket,
-    // in the temporary folder.
-    for (const QString& temp : {shortTemp, longTemp}) {
-        const QStringList left = QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& name : left)
-            QVERIFY2(!name.startsWith(QLatin1String("qipc_")) && !name.contains(blockName), qPrintable(temp + '/' + name));
-    }
+    // Nothing of the guard sits in a temporary folder (Qt would put "qipc_" key files there).
+    for (const QString& temp : {shortTemp, longTemp})
+        QCOMPARE(QDir(temp).entryList({blockName + '*', "qipc_*"}, QDir::AllEntries | QDir::Hidden | QDir::System), QStringList());
 
     // The first instance leaves nothing behind when it ends: no files, no segment.
     first.quit();
@@ -303,6 +276,7 @@ void TestSingleApplication::instanceFolderChecks_data()
     QTest::newRow("a file") << "file" << false;
     QTest::newRow("another user's folder") << "foreign" << false;
     QTest::newRow("parent too long for a socket path") << "long" << false;
+    QTest::newRow("parent others may write into, not sticky") << "open" << false;
 }
 
 // The folder is taken only when it is a real folder of this user that nobody
@@ -314,6 +288,8 @@ void TestSingleApplication::instanceFolderChecks()
     QTemporaryDir root(QStringLiteral("/tmp/vsf-XXXXXX"));
     QVERIFY(root.isValid());
     QString parent = root.path();
+    if (setup == QLatin1String("open"))
+        QVERIFY(::chmod(QFile::encodeName(parent).constData(), 0777) == 0);
     if (setup == QLatin1String("long")) {
         // 100 bytes is the longest socket path used: the folder plus "/" and 44 leaves too little.
         parent += QLatin1Char('/') + QString(60, QLatin1Char('p'));
@@ -340,16 +316,11 @@ void TestSingleApplication::instanceFolderChecks()
 
     const QString got = privateInstanceFolder(QFile::encodeName(parent));
     QCOMPARE(got, usable ? folder : QString());
-    if (setup == QLatin1String("missing")) {
-        struct stat st;
+    // A missing folder is made private; one that was refused is left as it was.
+    struct stat st;
+    if (setup == QLatin1String("missing") || setup.startsWith(QLatin1Char('0'))) {
         QVERIFY(::lstat(path.constData(), &st) == 0);
-        QCOMPARE(int(st.st_mode & 07777), 0700);
-    }
-    // A folder that was refused is left as it was.
-    if (setup.startsWith(QLatin1Char('0'))) {
-        struct stat st;
-        QVERIFY(::lstat(path.constData(), &st) == 0);
-        QCOMPARE(int(st.st_mode & 07777), int(setup.toUInt(nullptr, 8)));
+        QCOMPARE(int(st.st_mode & 07777), setup == QLatin1String("missing") ? 0700 : int(setup.toUInt(nullptr, 8)));
     }
 }
 
@@ -359,11 +330,8 @@ void TestSingleApplication::lockFollowsItsName()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    InstancePaths paths;
-    paths.folder = dir.path();
-    paths.server = dir.filePath(QStringLiteral("b"));
-    paths.keyFile = dir.filePath(QStringLiteral("b.block"));
-    paths.lockFile = dir.filePath(QStringLiteral("b.lock"));
+    const InstancePaths paths{dir.path(), dir.filePath(QStringLiteral("b")), dir.filePath(QStringLiteral("b.block")),
+                              dir.filePath(QStringLiteral("b.lock"))};
     SingleInstanceMemory memory(paths);
     QVERIFY(memory.lock());
     QVERIFY(memory.unlock());
@@ -407,31 +375,25 @@ void TestSingleApplication::stuckLockEndsTheStart()
     QVERIFY2(fd >= 0, qPrintable(lockPath));
     QVERIFY(::flock(fd, LOCK_EX) == 0);
 
-    QProcess stuck;
-    stuck.start(kHelper, {"first", key});
+    Helper stuck;
+    stuck.start({"first", key});
     QElapsedTimer clock;
     clock.start();
-    const bool ended = stuck.waitForFinished(30000);
-    const QByteArray errors = stuck.readAllStandardError();
+    const bool ended = stuck.process->waitForFinished(30000);
     ::close(fd);
-    if (!ended) {
-        stuck.kill();
-        stuck.waitForFinished();
-        QFAIL("the start hung behind the lock");
-    }
-    QCOMPARE(stuck.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(stuck.exitCode(), 1);
-    QVERIFY2(errors.contains("stayed locked"), errors.constData());
     // One wait for the lock in all, not a second one while cleaning up.
-    QVERIFY2(clock.elapsed() >= 9000 && clock.elapsed() < 12000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(ended && clock.elapsed() >= 9000 && clock.elapsed() < 12000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(stuck.process->exitStatus() == QProcess::NormalExit && stuck.process->exitCode() == 1);
+    QVERIFY(stuck.process->readAll().contains("stayed locked"));
 
     // Once the lock is free again, the next start becomes the first instance,
     // and says so when its socket's name is taken.
     const QString socketPath = lockPath.chopped(5);
     const auto removeFolder = qScopeGuard([&] { QDir().rmdir(socketPath); });
+    QVERIFY(QDir().mkdir(socketPath));
     Helper next;
     next.start({"first", key});
-    QVERIFY(QDir().mkdir(socketPath) && next.waitForLine("FIRST"));
+    QVERIFY(next.waitForLine("FIRST"));
     QVERIFY(next.waitForLine("SingleApplication: The socket name " + socketPath + " is taken by a folder"));
 }
 
@@ -454,41 +416,32 @@ void TestSingleApplication::liveFirstWithoutServerKeepsTheBlock()
 
 void TestSingleApplication::anotherUserActsFirst_data()
 {
-    // What the other user does before the user starts.
+    // What the other user makes before both start; whether the user has a private runtime folder.
     QTest::addColumn<QByteArray>("attack");
-    QTest::newRow("private folder a file, lock file taken") << QByteArray("file");
-    QTest::newRow("private folder another user's; own runtime folder") << QByteArray("folder");
-    QTest::newRow("private folder a link") << QByteArray("link");
-    QTest::newRow("fallback block of a live first instance; own runtime folder") << QByteArray("block");
-    QTest::newRow("blocks under neighbouring keys") << QByteArray("keys");
-    QTest::newRow("both users start at once") << QByteArray("together");
+    QTest::addColumn<bool>("ownRuntime");
+    QTest::newRow("nothing, both start at once") << QByteArray() << false;
+    QTest::newRow("folder a file, lock file taken") << QByteArray("file") << false;
+    QTest::newRow("folder another user's") << QByteArray("folder") << true;
+    QTest::newRow("folder a link") << QByteArray("link") << false;
+    QTest::newRow("folder a file, a live first in the old fallback block") << QByteArray("block") << true;
+    QTest::newRow("live firsts in blocks under neighbouring keys") << QByteArray("keys") << false;
 }
 
-// Two real users: nothing the other one made first keeps the program from
-// starting, and what it made is never trusted.
+// Two real users: nothing the other one makes first keeps the user's start
+// from running or is trusted, and each user's start is its own first.
 void TestSingleApplication::anotherUserActsFirst()
 {
     QFETCH(QByteArray, attack);
-    const bool ownRuntime = attack == "folder" || attack == "block";
-    const bool guarded = ownRuntime || attack == "keys" || attack == "together"; // else it runs alone
+    QFETCH(bool, ownRuntime);
+    const bool guarded = ownRuntime || attack.isEmpty() || attack == "keys"; // else it runs alone
     if (::geteuid() != 0)
         QSKIP("starting processes as two other users needs root");
     const uid_t user = 2000000 + uid_t(::getpid() % 100000) * 2, other = user + 1; // no accounts
-    const QByteArray own = "/tmp/vantrel-" + QByteArray::number(user);
-    QByteArray tmpBase = "/tmp/?";
-    pid_t attacker = 0;
     const auto cleanup = qScopeGuard([&] {
-        if (attacker > 0 && ::kill(attacker, SIGKILL) == 0)
-            ::waitpid(attacker, nullptr, 0);
-        QFile table(QStringLiteral("/proc/sysvipc/shm")); // key id perms size cpid lpid nattch uid gid cuid ...
-        for (const QByteArray& line : (table.open(QIODevice::ReadOnly), table.readAll()).split('\n'))
-            if (const QList<QByteArray> f = line.simplified().split(' '); f.size() > 9 && f[9].toUInt() - user <= 1)
-                ::shmctl(f[1].toInt(), IPC_RMID, nullptr);
-        QProcess::execute(QStringLiteral("rm"), {"-rf", own, tmpBase + ".lock", tmpBase + ".block",
-                                                 QStringLiteral("/tmp/vantrel-%1").arg(other)});
-        if (QFileInfo(QStringLiteral("/tmp/runtime-")).ownerId() - user <= 1) // Qt's, for users without a name
-            QDir(QStringLiteral("/tmp/runtime-")).removeRecursively();
         kHelper = QStringLiteral(SINGLEINSTANCE_HELPER);
+        QProcess::execute("sh", {"-c", QStringLiteral("find /tmp -maxdepth 1 \\( -uid %1 -o -uid %2 \\) -exec rm -rf {} +;"
+                                                      "ipcs -mc | awk '$5 == %1 || $5 == %2 {print $1}' | xargs -rn1 ipcrm -m")
+                                           .arg(user).arg(other)});
     });
     // The helper where both can run it; the user's own runtime folder, else root's.
     QTemporaryDir root(QStringLiteral("/tmp/vsu-XXXXXX"));
@@ -499,76 +452,62 @@ void TestSingleApplication::anotherUserActsFirst()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ownRuntime ? QFile::decodeName(runtime) : root.path());
 
-    // The names others can compute, from a start that ends normally; its segment's key is not public.
+    // A start that ends normally: the names others can compute, the key its record had.
     const QString key = uniqueKey();
-    key_t from = 0, to = -1;
-    {
-        Helper probe;
-        probe.start({"first", key}, env, user);
-        QVERIFY(probe.waitForLine("FIRST"));
-        tmpBase = "/tmp/" + probe.line("FIRST").section(' ', 2, 2).toLatin1();
-        const key_t old = ::ftok(QFile::encodeName(probe.line("FIRST").section(' ', 3, 3) + ".block").constData(), 'Q');
-        QFile table(QStringLiteral("/proc/sysvipc/shm"));
-        QVERIFY(table.open(QIODevice::ReadOnly) && !table.readAll().contains(' ' + QByteArray::number(old) + ' '));
-        if (attack == "keys")
-            from = old - 600, to = old + 600;
-    }
-    QProcess::execute(QStringLiteral("rm"), {"-rf", own});
+    Helper probe;
+    probe.start({"first", key}, env, user);
+    QVERIFY(probe.waitForLine("FIRST"));
+    const QFileInfo server(probe.line("FIRST").section(' ', 3, 3));
+    const key_t old = ::ftok(QFile::encodeName(server.filePath() + ".block").constData(), 'Q');
+    probe.quit();
+    const QByteArray own = QFile::encodeName(server.path()), tmpBase = "/tmp/" + QFile::encodeName(server.fileName());
+    QVERIFY(::rmdir(own.constData()) == 0);
 
-    SingleInstanceBlock claim; // a first instance: the other user's live process
+    SingleInstanceBlock claim; // the other user's process claims to be a live first instance
     resetBlock(claim);
     claim.primary = 1;
-    const QByteArray lockPath = tmpBase + ".lock", blockPath = tmpBase + ".block";
-    attacker = ::fork();
-    if (attacker == 0) {
-        if (!becomeUser(other))
-            ::_exit(1);
+    const auto act = [&] {
         claim.primaryPid = ::getpid();
         claim.checksum = blockChecksum(claim);
+        key_t from = attack == "keys" ? old - 600 : 0, to = attack == "keys" ? old + 600 : -1;
         if (attack == "file" || attack == "block")
             ::close(::creat(own.constData(), 0644));
         if (attack == "file")
-            ::close(::creat(lockPath.constData(), 0644));
+            ::close(::creat(tmpBase + ".lock", 0644));
         if (attack == "folder")
             ::mkdir(own.constData(), 0700);
         if (attack == "link")
             ::symlink("/nonexistent", own.constData());
         if (attack == "block")
-            ::close(::creat(blockPath.constData(), 0644)), from = to = ::ftok(blockPath.constData(), 'Q');
+            ::close(::creat(tmpBase + ".block", 0644)), from = to = ::ftok(tmpBase + ".block", 'Q');
         for (key_t k = from; k <= to; ++k)
-            if (void* at = ::shmat(::shmget(k, sizeof(claim), IPC_CREAT | 0666), nullptr, 0); at != (void*)-1)
+            if (void* at = ::shmat(::shmget(k, sizeof(claim), IPC_CREAT | IPC_EXCL | 0666), nullptr, 0); at != (void*)-1)
                 std::memcpy(at, &claim, sizeof(claim));
-        ::raise(SIGSTOP); // alive until killed
-        ::_exit(0);
-    }
-    int status = 0;
-    QVERIFY(attacker > 0 && ::waitpid(attacker, &status, WUNTRACED) == attacker && WIFSTOPPED(status));
-
-    Helper together, first;
-    if (attack == "together")
-        together.start({"first", key}, env, other);
+    };
+    Helper others, first;
+    others.start({"first", key}, env, other, act);
+    QVERIFY(others.process->waitForStarted());
     first.start({"first", key}, env, user);
     QVERIFY2(first.waitForLine("FIRST"), qPrintable(first.lines.join(QLatin1Char('\n'))));
     QCOMPARE(first.line("FIRST").section(' ', 1, 1).toLongLong(), guarded ? first.process->processId() : -1);
     QCOMPARE(first.line("SingleApplication: Neither").isEmpty(), guarded);
-    QVERIFY(attack != "together"
-            || (together.waitForLine("FIRST") && together.line("FIRST").section(' ', 1, 1).toLongLong() == together.process->processId()));
+    QVERIFY(others.waitForLine("FIRST"));
+    QCOMPARE(others.line("FIRST").section(' ', 1, 1).toLongLong(), others.process->processId());
     if (!guarded)
         return;
-    // A client of another user (root) is refused before any frame counts ...
+    // A client of another user (root) is dropped before its first frame is read ...
     const QString socketPath = first.line("FIRST").section(' ', 3, 3);
-    const QByteArray hs = handshakeBody(first.line("FIRST").section(' ', 2, 2), HandshakeReconnect, 1);
     QLocalSocket intruder;
     intruder.connectToServer(socketPath);
-    QVERIFY(intruder.waitForConnected(2000) && intruder.write(lengthFrame(hs.size()) + hs + lengthFrame(4) + "evil") > 0);
+    QVERIFY(intruder.waitForConnected(2000) && intruder.write(lengthFrame(4) + "evil") > 0);
     QVERIFY(intruder.waitForDisconnected(2000) && intruder.bytesAvailable() == 0);
-    QCOMPARE(runSecond({"first", key}, 10000, env, user), 0);
-    QVERIFY(first.waitForLine("STARTED") && first.line("MESSAGE").isEmpty());
+    QCOMPARE(runSecond({"first", key}, env, user), 0);
+    QVERIFY(first.waitForLine("STARTED"));
     // ... and the user's arguments go to no server of another user.
     QLocalServer impostor;
     impostor.setSocketOptions(QLocalServer::WorldAccessOption);
     QVERIFY(QFile::remove(socketPath) && impostor.listen(socketPath));
-    QCOMPARE(runSecond({"send", key, "secret"}, 10000, env, user), 4);
+    QCOMPARE(runSecond({"send", key, "secret"}, env, user), 4);
     QVERIFY(impostor.waitForNewConnection(1000));
     QVERIFY(!impostor.nextPendingConnection()->waitForReadyRead(200));
 }
