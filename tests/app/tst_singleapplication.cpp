@@ -85,9 +85,7 @@ QString uniqueKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// The id of the keyless System V segment mapped by process pid, or -1. The
-// kernel names such mappings "/SYSV<key in 8 hex digits>"; their inode column
-// is the segment id.
+// The id of the keyless System V segment process pid maps ("/SYSV00000000", inode column), or -1.
 int sysVSegmentOf(qint64 pid)
 {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
@@ -306,12 +304,9 @@ void TestSingleApplication::instanceFolderChecks()
             QVERIFY(::chown(path.constData(), 65534, 65534) == 0);
         }
     } else if (setup == QLatin1String("link")) {
-        const QString target = root.filePath(QStringLiteral("target"));
-        QVERIFY(::mkdir(QFile::encodeName(target).constData(), 0700) == 0);
-        QVERIFY(QFile::link(target, folder));
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("target")) && QFile::link(root.filePath(QStringLiteral("target")), folder));
     } else if (setup == QLatin1String("file")) {
-        QFile file(folder);
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
     }
 
     const QString got = privateInstanceFolder(QFile::encodeName(parent));
@@ -333,15 +328,13 @@ void TestSingleApplication::lockFollowsItsName()
     const InstancePaths paths{dir.path(), dir.filePath(QStringLiteral("b")), dir.filePath(QStringLiteral("b.block")),
                               dir.filePath(QStringLiteral("b.lock"))};
     SingleInstanceMemory memory(paths);
-    QVERIFY(memory.lock());
-    QVERIFY(memory.unlock());
+    QVERIFY(memory.lock() && memory.unlock());
 
     // Another process replaces the file and holds the new one for 300 ms.
     const QByteArray lockPath = QFile::encodeName(paths.lockFile);
     QVERIFY(::unlink(lockPath.constData()) == 0);
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    QVERIFY(fd >= 0);
-    QVERIFY(::flock(fd, LOCK_EX) == 0);
+    QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
     std::thread holder([fd] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ::flock(fd, LOCK_UN);
@@ -372,8 +365,7 @@ void TestSingleApplication::stuckLockEndsTheStart()
     // The first instance took its lock file away when it ended; this one is new.
     QVERIFY(!QFileInfo::exists(lockPath));
     const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    QVERIFY2(fd >= 0, qPrintable(lockPath));
-    QVERIFY(::flock(fd, LOCK_EX) == 0);
+    QVERIFY2(fd >= 0 && ::flock(fd, LOCK_EX) == 0, qPrintable(lockPath));
 
     Helper stuck;
     stuck.start({"first", key});
