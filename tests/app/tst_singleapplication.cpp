@@ -487,11 +487,12 @@ void TestSingleApplication::anotherUserActsFirst()
     QCOMPARE(others.line("FIRST").section(' ', 1, 1).toLongLong(), others.process->processId());
     if (!guarded)
         return;
-    // A client of another user (root) is dropped before its first frame is read ...
+    // A client of another user (root) is dropped before any frame counts ...
     const QString socketPath = first.line("FIRST").section(' ', 3, 3);
+    const QByteArray hs = handshakeBody(first.line("FIRST").section(' ', 2, 2), HandshakeReconnect, 1);
     QLocalSocket intruder;
     intruder.connectToServer(socketPath);
-    QVERIFY(intruder.waitForConnected(2000) && intruder.write(lengthFrame(4) + "evil") > 0);
+    QVERIFY(intruder.waitForConnected(2000) && intruder.write(lengthFrame(hs.size()) + hs + lengthFrame(4) + "evil") > 0);
     QVERIFY(intruder.waitForDisconnected(2000) && intruder.bytesAvailable() == 0);
     QCOMPARE(runSecond({"first", key}, env, user), 0);
     QVERIFY(first.waitForLine("STARTED"));
