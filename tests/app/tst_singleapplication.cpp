@@ -495,7 +495,7 @@ void TestSingleApplication::anotherUserActsFirst()
     QVERIFY(intruder.waitForConnected(2000) && intruder.write(lengthFrame(hs.size()) + hs + lengthFrame(4) + "evil") > 0);
     QVERIFY(intruder.waitForDisconnected(2000) && intruder.bytesAvailable() == 0);
     QCOMPARE(runSecond({"first", key}, env, user), 0);
-    QVERIFY(first.waitForLine("STARTED"));
+    QVERIFY(first.waitForLine("STARTED") && first.line("MESSAGE").isEmpty());
     // ... and the user's arguments go to no server of another user.
     QLocalServer impostor;
     impostor.setSocketOptions(QLocalServer::WorldAccessOption);
