@@ -23,14 +23,13 @@ namespace {
 // Connections a first instance keeps at once; more are refused.
 constexpr int kMaxConnections = 64;
 
-// The user at the other end of a local socket, from the kernel; -1 when unknown.
-qint64 peerUid(const QLocalSocket& socket)
+// Whether the other end of a local socket runs as this user, as the kernel knows it.
+bool peerIsThisUser(const QLocalSocket& socket)
 {
     struct ucred cred;
     socklen_t length = sizeof(cred);
-    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
-        return -1;
-    return qint64(cred.uid);
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0
+        && cred.uid == ::geteuid();
 }
 
 int timeLeft(const QElapsedTimer& timer, int timeoutMs)
@@ -319,7 +318,7 @@ bool SingleApplicationPrivate::connectToFirstInstance(int timeoutMs, qint8 kind)
             return false;
     }
     // The arguments go only to a server of this user.
-    if ((options_ & SingleInstanceUserScope) && peerUid(*socket_) != qint64(::geteuid())) {
+    if ((options_ & SingleInstanceUserScope) && !peerIsThisUser(*socket_)) {
         qWarning().noquote() << "SingleApplication:" << serverName_
                              << "is served by another user; nothing is sent to it.";
         socket_->abort();
@@ -373,8 +372,7 @@ void SingleApplicationPrivate::slotConnectionEstablished()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         // With the user scope, frames count only from the same user.
-        if (connections_.size() >= kMaxConnections
-            || ((options_ & SingleInstanceUserScope) && peerUid(*socket) != qint64(::geteuid()))) {
+        if (connections_.size() >= kMaxConnections || ((options_ & SingleInstanceUserScope) && !peerIsThisUser(*socket))) {
             socket->abort();
             socket->deleteLater();
             continue;

@@ -20,6 +20,13 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// A plain file of this user: another user's could be written or held locked by that user.
+bool ownFile(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 // A segment this user created and owns, which nobody else may access.
 bool trusted(const shmid_ds& ds)
 {
@@ -46,10 +53,8 @@ bool readRecord(const QString& path, Record& record)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st;
     char text[128] = {};
-    const bool own = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-    const ssize_t n = own ? ::read(fd, text, sizeof(text) - 1) : -1;
+    const ssize_t n = ownFile(fd) ? ::read(fd, text, sizeof(text) - 1) : -1;
     ::close(fd);
     return n > 0 && std::sscanf(text, "%lld %lld %lld", &record.id, &record.creator, &record.created) == 3
         && record.id >= 0 && record.id <= INT_MAX;
@@ -191,9 +196,7 @@ bool SingleInstanceMemory::openLockFile()
                  QStringLiteral("SingleInstanceMemory::lock: cannot open %1: %2").arg(lockPath_, systemError()));
         return false;
     }
-    // Another user's file could be held by that user for ever.
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    if (!ownFile(fd)) {
         ::close(fd);
         setError(QSharedMemory::LockError,
                  QStringLiteral("SingleInstanceMemory::lock: %1 is not a file of this user").arg(lockPath_));
