@@ -11,14 +11,13 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <functional>
-#include <grp.h>
 #include <memory>
 #include <thread>
 #include <sys/file.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -30,19 +29,17 @@ struct Helper
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
     QStringList lines;
 
-    // As root, uid != 0 runs it as that user, after prepare() ran as that user.
+    // uid != 0 (as root): as that user, without root's groups.
     void start(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
-               uid_t uid = 0, const std::function<void()>& prepare = [] {})
+               uid_t uid = 0)
     {
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->setProcessEnvironment(env);
-        process->setChildProcessModifier([uid, prepare] {
-            if (uid != 0
-                && (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0))
-                ::_exit(126);
-            prepare();
-        });
-        process->start(kHelper, args);
+        const QString as = QString::number(uid);
+        if (uid == 0)
+            process->start(kHelper, args);
+        else
+            process->start(QStringLiteral("setpriv"), QStringList{"--reuid=" + as, "--regid=" + as, "--clear-groups", kHelper} + args);
     }
     bool waitForLine(const QString& prefix, int ms = 10000)
     {
@@ -455,30 +452,33 @@ void TestSingleApplication::anotherUserActsFirst()
     const QByteArray own = QFile::encodeName(server.path()), tmpBase = "/tmp/" + QFile::encodeName(server.fileName());
     QVERIFY(::rmdir(own.constData()) == 0);
 
-    SingleInstanceBlock claim; // the other user's process claims to be a live first instance
+    // Both users start at once; before the user's start, the other user (this thread only)
+    // makes its traps and blocks that claim its start as a live first instance.
+    Helper others, first;
+    others.start({"first", key}, env, other);
+    QVERIFY(others.process->waitForStarted());
+    SingleInstanceBlock claim;
     resetBlock(claim);
     claim.primary = 1;
-    const auto act = [&] {
-        claim.primaryPid = ::getpid();
-        claim.checksum = blockChecksum(claim);
-        key_t from = attack == "keys" ? old - 600 : 0, to = attack == "keys" ? old + 600 : -1;
-        if (attack == "file" || attack == "block")
-            ::close(::creat(own.constData(), 0644));
-        if (attack == "file")
-            ::close(::creat(tmpBase + ".lock", 0644));
-        if (attack == "folder")
-            ::mkdir(own.constData(), 0700);
-        if (attack == "link")
-            ::symlink("/nonexistent", own.constData());
-        if (attack == "block")
-            ::close(::creat(tmpBase + ".block", 0644)), from = to = ::ftok(tmpBase + ".block", 'Q');
-        for (key_t k = from; k <= to; ++k)
-            if (void* at = ::shmat(::shmget(k, sizeof(claim), IPC_CREAT | IPC_EXCL | 0666), nullptr, 0); at != (void*)-1)
-                std::memcpy(at, &claim, sizeof(claim));
-    };
-    Helper others, first;
-    others.start({"first", key}, env, other, act);
-    QVERIFY(others.process->waitForStarted());
+    claim.primaryPid = others.process->processId();
+    claim.checksum = blockChecksum(claim);
+    const QByteArray lockPath = tmpBase + ".lock", blockPath = tmpBase + ".block";
+    QVERIFY(::syscall(SYS_setresgid, -1, other, -1) == 0 && ::syscall(SYS_setresuid, -1, other, -1) == 0);
+    key_t from = attack == "keys" ? old - 600 : 0, to = attack == "keys" ? old + 600 : -1;
+    if (attack == "file" || attack == "block")
+        ::close(::creat(own.constData(), 0644));
+    if (attack == "file")
+        ::close(::creat(lockPath.constData(), 0644));
+    if (attack == "folder")
+        ::mkdir(own.constData(), 0700);
+    if (attack == "link")
+        ::symlink("/nonexistent", own.constData());
+    if (attack == "block")
+        ::close(::creat(blockPath.constData(), 0644)), from = to = ::ftok(blockPath.constData(), 'Q');
+    for (key_t k = from; k <= to; ++k)
+        if (void* at = ::shmat(::shmget(k, sizeof(claim), IPC_CREAT | IPC_EXCL | 0666), nullptr, 0); at != (void*)-1)
+            std::memcpy(at, &claim, sizeof(claim)), ::shmdt(at);
+    QVERIFY(::syscall(SYS_setresuid, -1, 0, -1) == 0 && ::syscall(SYS_setresgid, -1, 0, -1) == 0);
     first.start({"first", key}, env, user);
     QVERIFY2(first.waitForLine("FIRST"), qPrintable(first.lines.join(QLatin1Char('\n'))));
     QCOMPARE(first.line("FIRST").section(' ', 1, 1).toLongLong(), guarded ? first.process->processId() : -1);
