@@ -372,7 +372,8 @@ void SingleApplicationPrivate::slotConnectionEstablished()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         // With the user scope, frames count only from the same user.
-        if (connections_.size() >= kMaxConnections || ((options_ & SingleInstanceUserScope) && !peerIsThisUser(*socket))) {
+        if (connections_.size() >= kMaxConnections
+            || ((options_ & SingleInstanceUserScope) && !peerIsThisUser(*socket))) {
             socket->abort();
             socket->deleteLater();
             continue;

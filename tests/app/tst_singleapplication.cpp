@@ -36,10 +36,8 @@ struct Helper
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->setProcessEnvironment(env);
         const QString as = QString::number(uid);
-        if (uid == 0)
-            process->start(kHelper, args);
-        else
-            process->start(QStringLiteral("setpriv"), QStringList{"--reuid=" + as, "--regid=" + as, "--clear-groups", kHelper} + args);
+        const QStringList asUser{"--reuid=" + as, "--regid=" + as, "--clear-groups", kHelper};
+        process->start(uid != 0 ? QStringLiteral("setpriv") : kHelper, uid != 0 ? asUser + args : args);
     }
     bool waitForLine(const QString& prefix, int ms = 10000)
     {
@@ -248,7 +246,8 @@ void TestSingleApplication::startsOfOneUserMeet()
 
     // Nothing of the guard sits in a temporary folder (Qt would put "qipc_" key files there).
     for (const QString& temp : {shortTemp, longTemp})
-        QCOMPARE(QDir(temp).entryList({blockName + '*', "qipc_*"}, QDir::AllEntries | QDir::Hidden | QDir::System), QStringList());
+        QCOMPARE(QDir(temp).entryList({blockName + '*', "qipc_*"}, QDir::AllEntries | QDir::Hidden | QDir::System),
+                 QStringList());
 
     // The first instance leaves nothing behind when it ends: no files, no segment.
     first.quit();
@@ -301,7 +300,8 @@ void TestSingleApplication::instanceFolderChecks()
             QVERIFY(::chown(path.constData(), 65534, 65534) == 0);
         }
     } else if (setup == QLatin1String("link")) {
-        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("target")) && QFile::link(root.filePath(QStringLiteral("target")), folder));
+        const QString target = root.filePath(QStringLiteral("target"));
+        QVERIFY(QDir().mkdir(target) && QFile::link(target, folder));
     } else if (setup == QLatin1String("file")) {
         QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
     }
@@ -428,9 +428,10 @@ void TestSingleApplication::anotherUserActsFirst()
     const uid_t user = 2000000 + uid_t(::getpid() % 100000) * 2, other = user + 1; // no accounts
     const auto cleanup = qScopeGuard([&] {
         kHelper = QStringLiteral(SINGLEINSTANCE_HELPER);
-        QProcess::execute("sh", {"-c", QStringLiteral("find /tmp -maxdepth 1 \\( -uid %1 -o -uid %2 \\) -exec rm -rf {} +;"
-                                                      "ipcs -mc | awk '$5 == %1 || $5 == %2 {print $1}' | xargs -rn1 ipcrm -m")
-                                           .arg(user).arg(other)});
+        // Whatever either user left in /tmp, and their segments.
+        const QString script = QStringLiteral("find /tmp -maxdepth 1 \\( -uid %1 -o -uid %2 \\) -exec rm -rf {} +; ipcs -mc"
+                                              " | awk '$5 == %1 || $5 == %2 {print $1}' | xargs -rn1 ipcrm -m");
+        QProcess::execute("sh", {"-c", script.arg(user).arg(other)});
     });
     // The helper where both can run it; the user's own runtime folder, else root's.
     QTemporaryDir root(QStringLiteral("/tmp/vsu-XXXXXX"));
