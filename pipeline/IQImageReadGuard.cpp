@@ -16,10 +16,9 @@
 
 namespace {
 
-// The start marker, all that Qt's JPEG reader asks for.
-bool startsLikeJpeg(const char* start)
+bool looksLikeJpeg(const char* start, qint64 size)
 {
-    return uchar(start[0]) == 0xFF && uchar(start[1]) == 0xD8;
+    return IQLooksLikeJpeg(reinterpret_cast<const uchar*>(start), size_t(qMax<qint64>(size, 0)));
 }
 
 // The bytes of the photo, read once when they are JPEG content; the check
@@ -83,8 +82,7 @@ private:
         // meanwhile is taken as it was.
         const qint64 size = m_file.size();
         char start[2];
-        if (size < qint64(sizeof start) || m_file.read(start, sizeof start) != qint64(sizeof start)
-            || !startsLikeJpeg(start))
+        if (size < qint64(sizeof start) || !looksLikeJpeg(start, m_file.read(start, sizeof start)))
             return;
         m_kind = Unreadable;
         try {
@@ -110,7 +108,7 @@ private:
         if (!wasOpen && !device->open(QIODevice::ReadOnly))
             return;
         const QByteArray start = device->peek(2);
-        if (start.size() == 2 && startsLikeJpeg(start.constData())) {
+        if (looksLikeJpeg(start.constData(), start.size())) {
             const qint64 size = device->size() - device->pos();
             m_bytes = device->peek(size);
             m_kind = m_bytes.size() == size ? Taken : Unreadable;

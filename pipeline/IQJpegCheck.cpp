@@ -374,7 +374,7 @@ bool layoutIsSound(const unsigned char* data, size_t size, CheckState* state, bo
 
 bool IQLooksLikeJpeg(const unsigned char* data, size_t size)
 {
-    return data && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+    return data && size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
 }
 
 IQJpegIntegrity IQCheckJpegLayout(const unsigned char* data, size_t size, QString* reason, bool* arithmetic)

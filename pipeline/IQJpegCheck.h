@@ -20,7 +20,8 @@ enum class IQJpegIntegrity {
     Damaged, // data is missing or corrupt, or the file cannot be decoded at all
 };
 
-// Whether the bytes start with a JPEG start-of-image marker.
+// Whether the bytes start with a JPEG start-of-image marker: all that Qt
+// asks before it hands a file to libjpeg, which skips stray bytes after it.
 bool IQLooksLikeJpeg(const unsigned char* data, size_t size);
 
 // The cheap part of the check, from the segment structure alone and before

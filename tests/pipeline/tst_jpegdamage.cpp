@@ -208,6 +208,8 @@ private slots:
         QTest::newRow("baseline with zeroed scan parameters")
             << DamagedFiles::withZeroedScanParameters(baseline) << false << "jpg";
         QTest::newRow("JPEG named .png, cut at 70%") << cut(baseline, 0.7) << true << "png";
+        QTest::newRow("stray byte after the start marker, cut at 70%")
+            << cut(baseline, 0.7).insert(2, '\0') << true << "jpg";
 
         const QImage scene = SyntheticScene::noiseImage(QSize(320, 240), 5);
         const QByteArray restarts = DamagedFiles::jpegWithRestarts(scene, 2);
@@ -268,7 +270,7 @@ private slots:
         QVERIFY(!layout.scans.isEmpty());
         QTest::newRow("nothing") << QByteArray() << notJpeg;
         QTest::newRow("a PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << notJpeg;
-        QTest::newRow("start marker alone") << QByteArray("\xFF\xD8", 2) << notJpeg;
+        QTest::newRow("start marker alone") << QByteArray("\xFF\xD8", 2) << damaged;
         QTest::newRow("start marker and a marker byte") << QByteArray("\xFF\xD8\xFF", 3) << damaged;
         QTest::newRow("start then end") << QByteArray("\xFF\xD8\xFF\xD9", 4) << damaged;
         QTest::newRow("start then text") << QByteArray("\xFF\xD8\xFF\xE0 this is not a picture") << damaged;
