@@ -27,7 +27,6 @@ constexpr long kMaxMemory = 2047L << 20;
 struct CheckState {
     jpeg_error_mgr manager; // first, so that cinfo->err can be cast back
     std::jmp_buf escape;
-    bool damaged;
     bool scanBegun; // the first scan header has been read
     // The data ran out once and libjpeg was handed an end marker instead.
     bool endReached;
@@ -60,33 +59,30 @@ bool losesData(int code, bool scanBegun)
     }
 }
 
-void remember(j_common_ptr cinfo, CheckState* state)
+// Ends the check with the data found damaged, for `message` or else for
+// libjpeg's own.
+[[noreturn]] void stop(j_common_ptr cinfo, const char* message = nullptr)
 {
-    (*cinfo->err->format_message)(cinfo, state->message);
+    auto* state = reinterpret_cast<CheckState*>(cinfo->err);
+    if (message)
+        std::snprintf(state->message, sizeof state->message, "%s", message);
+    else
+        (*cinfo->err->format_message)(cinfo, state->message);
+    std::longjmp(state->escape, 1);
 }
 
 [[noreturn]] void onError(j_common_ptr cinfo)
 {
-    auto* state = reinterpret_cast<CheckState*>(cinfo->err);
-    if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) // over kMaxMemory
-        std::snprintf(state->message, sizeof state->message, "the picture is too large to check");
-    else
-        remember(cinfo, state);
-    state->damaged = true;
-    std::longjmp(state->escape, 1);
+    // Over kMaxMemory libjpeg asks for a backing store, which it lacks.
+    stop(cinfo, cinfo->err->msg_code == JERR_NO_BACKING_STORE ? "the picture is too large to check" : nullptr);
 }
 
 void onMessage(j_common_ptr cinfo, int level)
 {
-    if (level >= 0) // trace output
-        return;
-    auto* state = reinterpret_cast<CheckState*>(cinfo->err);
-    if (!losesData(cinfo->err->msg_code, state->scanBegun))
-        return;
-    remember(cinfo, state);
-    state->damaged = true;
-    // One fault decides; the rest of the data need not be read.
-    std::longjmp(state->escape, 1);
+    // Trace output has a level of 0 or more. One fault decides; the rest of
+    // the data need not be read.
+    if (level < 0 && losesData(cinfo->err->msg_code, reinterpret_cast<CheckState*>(cinfo->err)->scanBegun))
+        stop(cinfo);
 }
 
 void onOutput(j_common_ptr) {}
@@ -153,13 +149,6 @@ void sourceSkip(j_decompress_ptr cinfo, long count)
     source->next += std::min(skip, source->size - source->next);
 }
 
-[[noreturn]] void fail(CheckState* state, const char* message)
-{
-    std::snprintf(state->message, sizeof state->message, "%s", message);
-    state->damaged = true;
-    std::longjmp(state->escape, 1);
-}
-
 // Called between steps of the input; the components of the scan being read
 // are those of the last scan header.
 void onProgress(j_common_ptr cinfo)
@@ -167,7 +156,7 @@ void onProgress(j_common_ptr cinfo)
     auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     auto* state = reinterpret_cast<CheckState*>(cinfo->err);
     if (dinfo->input_scan_number > kMaxScans)
-        fail(state, "more scans than a real encoder writes");
+        stop(cinfo, "more scans than a real encoder writes");
     for (int i = 0; i < dinfo->comps_in_scan; ++i)
         state->scannedComponents |= 1u << dinfo->cur_comp_info[i]->component_index;
 }
@@ -176,20 +165,21 @@ void onProgress(j_common_ptr cinfo)
 // scans left unfinished is known then. libjpeg fills it in silently: a
 // progressive file keeps its coarse first approximation (blocky, banded or
 // without fine detail), a component without a scan stays flat.
-void checkScansComplete(j_decompress_ptr cinfo, CheckState* state)
+void checkScansComplete(j_decompress_ptr cinfo)
 {
+    const auto common = reinterpret_cast<j_common_ptr>(cinfo);
     if (cinfo->progressive_mode) {
         // coef_bits holds, per component and coefficient, the lowest bit
         // position sent so far: 0 when complete, -1 when never sent.
         for (int c = 0; c < cinfo->num_components; ++c) {
             for (int k = 0; k < DCTSIZE2; ++k) {
                 if (cinfo->coef_bits[c][k] != 0)
-                    fail(state, "progressive scans are missing: the picture never gets its full detail");
+                    stop(common, "progressive scans are missing: the picture never gets its full detail");
             }
         }
     } else if (jpeg_has_multiple_scans(cinfo)) {
-        if (state->scannedComponents != (1u << cinfo->num_components) - 1)
-            fail(state, "a colour component has no scan");
+        if (reinterpret_cast<CheckState*>(cinfo->err)->scannedComponents != (1u << cinfo->num_components) - 1)
+            stop(common, "a colour component has no scan");
     }
 }
 
@@ -224,7 +214,7 @@ bool decodesCleanly(CheckState* state, const unsigned char* data, size_t size)
     cinfo.progress = &progress;
     cinfo.src = &source.manager;
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
-        fail(state, "no image in the file");
+        stop(reinterpret_cast<j_common_ptr>(&cinfo), "no image in the file");
     state->scanBegun = true;
     // At 1/8 each block yields one pixel from its DC coefficient: the whole
     // entropy-coded data is still decoded, the transform and the colour
@@ -236,7 +226,7 @@ bool decodesCleanly(CheckState* state, const unsigned char* data, size_t size)
     cinfo.do_block_smoothing = FALSE;
     cinfo.dct_method = JDCT_IFAST;
     jpeg_start_decompress(&cinfo);
-    checkScansComplete(&cinfo, state);
+    checkScansComplete(&cinfo);
     const JDIMENSION rowBytes = cinfo.output_width * JDIMENSION(cinfo.output_components);
     JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowBytes,
                                                  JDIMENSION(cinfo.rec_outbuf_height));
@@ -246,7 +236,7 @@ bool decodesCleanly(CheckState* state, const unsigned char* data, size_t size)
     // progressive file, and the cut-off end of any file.
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return !state->damaged;
+    return true;
 }
 
 // What the segment walk finds.
@@ -348,28 +338,6 @@ Layout walkSegments(const unsigned char* data, size_t size)
     return layout;
 }
 
-bool layoutIsSound(const unsigned char* data, size_t size, CheckState* state, bool* arithmetic = nullptr)
-{
-    const Layout layout = walkSegments(data, size);
-    if (arithmetic)
-        *arithmetic = layout.frame && !layout.huffmanFrame;
-    if (layout.scans > kMaxScans) {
-        std::snprintf(state->message, sizeof state->message, "%d scans: more than a real encoder writes",
-                      layout.scans);
-        return false;
-    }
-    // Every component's blocks are coded at least once by a scan that
-    // codes their first coefficient, each with a Huffman code of a bit or
-    // more.
-    if (layout.huffmanFrame && layout.scans > 0 && layout.blocks / 8 > layout.entropyBytes) {
-        std::snprintf(state->message, sizeof state->message,
-                      "%llu bytes of picture data, where the size in the header needs at least %llu",
-                      (unsigned long long)layout.entropyBytes, (unsigned long long)(layout.blocks / 8));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool IQLooksLikeJpeg(const unsigned char* data, size_t size)
@@ -383,12 +351,24 @@ IQJpegIntegrity IQCheckJpegLayout(const unsigned char* data, size_t size, QStrin
         *arithmetic = false;
     if (!IQLooksLikeJpeg(data, size))
         return IQJpegIntegrity::NotJpeg;
-    CheckState state;
-    std::memset(&state, 0, sizeof state);
-    if (layoutIsSound(data, size, &state, arithmetic))
+    const Layout layout = walkSegments(data, size);
+    if (arithmetic)
+        *arithmetic = layout.frame && !layout.huffmanFrame;
+    QString fault;
+    if (layout.scans > kMaxScans) {
+        fault = QStringLiteral("%1 scans: more than a real encoder writes").arg(layout.scans);
+    } else if (layout.huffmanFrame && layout.scans > 0 && layout.blocks / 8 > layout.entropyBytes) {
+        // Every component's blocks are coded at least once by a scan that
+        // codes their first coefficient, each with a Huffman code of a bit
+        // or more.
+        fault = QStringLiteral("%1 bytes of picture data, where the size in the header needs at least %2")
+                    .arg(layout.entropyBytes)
+                    .arg(layout.blocks / 8);
+    }
+    if (fault.isEmpty())
         return IQJpegIntegrity::Intact;
     if (reason)
-        *reason = QString::fromLocal8Bit(state.message);
+        *reason = fault;
     return IQJpegIntegrity::Damaged;
 }
 
