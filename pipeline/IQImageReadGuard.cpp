@@ -28,7 +28,8 @@ bool looksLikeJpeg(const char* start, qint64 size)
 class JpegSnapshot {
 public:
     enum Kind {
-        NotJpeg,    // not JPEG content, or not to be had: Qt reads the source as it is
+        Unchecked,  // a sequential device, or none: Qt reads it as it is
+        NotJpeg,    // not JPEG content, or not to be had
         Taken,      // bytes() holds the whole content
         Unreadable, // JPEG content that was cut or failed while it was read
     };
@@ -46,6 +47,8 @@ public:
             readFile(name);
         else if (QIODevice* device = reader.device(); device && !device->isSequential())
             readDevice(device);
+        else
+            m_kind = Unchecked;
     }
 
     Kind kind() const { return m_kind; }
@@ -211,19 +214,16 @@ bool readSnapshotChecked(QImageReader& reader, JpegSnapshot& snapshot, QImage* i
     std::atomic<bool> refused{false};
     SnapshotDevice device(bytes, refused);
     const ReaderSource source(reader, &device);
-    QString checkReason;
-    const auto check = [data, size, &checkReason, &refused] {
-        const IQJpegIntegrity verdict = IQCheckJpegDecoding(data, size, &checkReason);
+    const auto check = [data, size, reason, &refused] {
+        const IQJpegIntegrity verdict = IQCheckJpegDecoding(data, size, reason);
         refused = verdict == IQJpegIntegrity::Damaged;
         return verdict;
     };
     auto pending = start(check, arithmetic);
     if (!refused)
         *image = reader.read();
-    if (pending.get() == IQJpegIntegrity::Damaged) {
-        *reason = checkReason;
+    if (pending.get() == IQJpegIntegrity::Damaged)
         return false;
-    }
     if (!held.get()) {
         *reason = QStringLiteral("the file changed while it was read");
         return false;
@@ -249,6 +249,8 @@ QImage IQReadImageChecked(QImageReader& reader, bool* damaged)
     QImage image;
     QString reason;
     switch (snapshot.kind()) {
+    case JpegSnapshot::Unchecked:
+        return reader.read();
     case JpegSnapshot::NotJpeg: {
         // Qt settles on its decoder now. None means that Qt cannot read the
         // file (nor try again later, when it may have changed); a JPEG

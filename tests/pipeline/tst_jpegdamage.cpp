@@ -25,6 +25,11 @@ namespace {
 
 void swallowEverything(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+struct SequentialBuffer : QBuffer {
+    using QBuffer::QBuffer;
+    bool isSequential() const override { return true; }
+};
+
 class Engine : public IQHDREngine {
 public:
     Engine() = default;
@@ -256,6 +261,10 @@ private slots:
             QBuffer buffer(&bytes);
             QImageReader fromDevice(&buffer);
             QVERIFY2(IQReadImageChecked(fromDevice).isNull() == refused, loggingName(logging));
+            // A sequential device is read unchecked, as Qt reads it.
+            SequentialBuffer stream(&bytes), again(&bytes);
+            QImageReader fromStream(&stream), plainStream(&again);
+            QVERIFY2(IQReadImageChecked(fromStream) == plainStream.read(), loggingName(logging));
         }
     }
 
