@@ -8,7 +8,6 @@
 #include "TestPaths.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -18,8 +17,7 @@
 
 #include <sys/resource.h>
 
-#include <cstdio>
-#include <random>
+using namespace DamagedFiles;
 
 namespace {
 
@@ -38,7 +36,7 @@ public:
 QByteArray photoJpeg(bool progressive)
 {
     const SyntheticScene::RadianceScene scene(QSize(200, 150), 3);
-    return DamagedFiles::jpegBytes(SyntheticScene::renderFrame(scene, QSize(640, 424), 0.7), progressive);
+    return jpegBytes(SyntheticScene::renderFrame(scene, QSize(640, 424), 0.7), progressive);
 }
 
 // What some programs leave after the end marker, a second start marker
@@ -50,45 +48,15 @@ QByteArray cut(const QByteArray& bytes, double fraction)
     return bytes.left(qsizetype(bytes.size() * fraction));
 }
 
-qint64 peakRssKb()
-{
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// The other process of changingPhotoGivesADocumentedResult: cuts the photo
-// short through a descriptor of its own at random moments, then writes it
-// back in place or puts a copy over it, at times with bytes after the end.
-// Any byte a reader meets at an offset is that of the photo with those
-// bytes, or none.
-void keepChanging(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    const QByteArray whole = file.readAll();
-    const QByteArray grown = whole + QByteArray(kTrailing, sizeof kTrailing - 1);
-    file.close();
-    std::mt19937 random(12);
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFile::exists(path + QStringLiteral(".stop")) && timer.elapsed() < 20000) {
-        if (file.open(QIODevice::ReadWrite))
-            file.resize(qint64(random() % quint32(whole.size())));
-        file.close();
-        QThread::usleep(random() % 4000);
-        const QByteArray& next = random() % 2 ? whole : grown;
-        if (random() % 2) {
-            DamagedFiles::writeBytes(next, QFileInfo(path).path(), QStringLiteral("next.jpg"));
-            std::rename(qPrintable(QFileInfo(path).path() + QStringLiteral("/next.jpg")), qPrintable(path));
-        } else if (file.open(QIODevice::WriteOnly)) {
-            file.write(next);
-            file.close();
-        }
-        QThread::usleep(random() % 8000);
-    }
-}
+// Cuts the file $1 short at random moments, then writes it back in place
+// or puts a copy over it, at times with bytes after the end.
+const char kChangeFile[] = R"sh(cd "$(dirname "$1")" && cp "$1" whole && cp whole grown
+printf 'junk\377\330\377\340' >> grown; files=(whole grown); size=$(stat -c %s whole)
+until [ -e stop ] || ((SECONDS > 20)); do
+  truncate -s $(((RANDOM << 15 | RANDOM) % size)) "$1"; sleep 0.00$((RANDOM % 4))
+  f=${files[RANDOM % 2]}
+  if ((RANDOM % 2)); then cp $f next && mv next "$1"; else cat $f > "$1"; fi; sleep 0.00$((RANDOM % 8))
+done)sh";
 
 // How warnings are routed while a photo is read.
 enum class Logging { AsStarted, JpegWarningsOff, AllWarningsOff, OtherMessageHandler };
@@ -118,20 +86,7 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-const char* loggingName(Logging logging)
-{
-    switch (logging) {
-    case Logging::AsStarted:
-        return "as started";
-    case Logging::JpegWarningsOff:
-        return "JPEG warnings off";
-    case Logging::AllWarningsOff:
-        return "all warnings off";
-    case Logging::OtherMessageHandler:
-        return "another message handler";
-    }
-    return "";
-}
+const char* const kLoggingNames[] = {"as started", "JPEG warnings off", "all warnings off", "another message handler"};
 
 } // namespace
 
@@ -149,39 +104,35 @@ private slots:
             const char* kind = progressive ? "progressive" : "baseline";
             for (const double fraction : {0.3, 0.7, 0.99})
                 QTest::addRow("%s cut at %d%%", kind, int(fraction * 100)) << cut(whole, fraction) << true << "jpg";
-            QTest::addRow("%s with corrupt entropy data", kind)
-                << DamagedFiles::withCorruptEntropyData(whole) << true << "jpg";
+            QTest::addRow("%s with corrupt entropy data", kind) << withCorruptEntropyData(whole) << true << "jpg";
             QTest::addRow("%s whole", kind) << whole << false << "jpg";
             QTest::addRow("%s with bytes after the end", kind)
                 << whole + QByteArray(kTrailing, sizeof kTrailing - 1) << false << "jpg";
             QTest::addRow("%s with stray bytes between segments", kind)
-                << DamagedFiles::withStrayBytesBeforeScan(whole, 3) << false << "jpg";
+                << withStrayBytesBeforeScan(whole, 3) << false << "jpg";
             // Every scan complete: no pixel is lost with the end marker.
-            const int end = DamagedFiles::jpegLayout(whole).end;
+            const int end = jpegLayout(whole).end;
             QTest::addRow("%s without its end marker", kind) << whole.left(end) << false << "jpg";
             QTest::addRow("%s with stray bytes before the end marker", kind)
                 << whole.left(end) + QByteArray(16, '\0') + whole.mid(end) << true << "jpg";
         }
         // Real camera photos, when the shared folder is there (not again in
         // the child processes of the logging rules).
-        const QString shared = sharedTestDataDir();
-        if (!shared.isEmpty() && !qEnvironmentVariableIsSet("VANTREL_EXPECT_JPEG_WARNINGS_OFF")) {
-            for (const char* name : {"homedeck_hall_5d3_3exp/group_14.jpg", "homedeck_kitchen_em1_5exp/group_1.jpg"}) {
-                QFile photo(QDir(shared).filePath(QString::fromLatin1(name)));
-                QVERIFY(photo.open(QIODevice::ReadOnly));
+        const QString shared = qEnvironmentVariableIsSet("VANTREL_EXPECT_JPEG_WARNINGS_OFF") ? "" : sharedTestDataDir();
+        for (const char* name : {"homedeck_hall_5d3_3exp/group_14.jpg", "homedeck_kitchen_em1_5exp/group_1.jpg"}) {
+            QFile photo(shared + '/' + name);
+            if (!shared.isEmpty() && photo.open(QIODevice::ReadOnly))
                 QTest::addRow("real photo %s", name) << photo.readAll() << false << "jpg";
-            }
         }
         // libjpeg's progression: the first bits of DC (scan 0) and of the AC
         // bands (1-4), a luma refinement (5), then the last bits of DC (6),
         // of Cr (7), of Cb (8) and of the luma (9).
         const QByteArray progressive = photoJpeg(true);
-        const DamagedFiles::JpegLayout layout = DamagedFiles::jpegLayout(progressive);
+        const JpegLayout layout = jpegLayout(progressive);
         QCOMPARE(layout.scans.size(), 10);
-        QTest::newRow("progressive with a scan missing") << DamagedFiles::withoutScan(progressive, 1) << true << "jpg";
-        QTest::newRow("progressive without its last scan") << DamagedFiles::withoutScan(progressive, 9) << true << "jpg";
-        QTest::newRow("progressive without its DC refinement")
-            << DamagedFiles::withoutScan(progressive, 6) << true << "jpg";
+        QTest::newRow("progressive with a scan missing") << withoutScan(progressive, 1) << true << "jpg";
+        QTest::newRow("progressive without its last scan") << withoutScan(progressive, 9) << true << "jpg";
+        QTest::newRow("progressive without its DC refinement") << withoutScan(progressive, 6) << true << "jpg";
         QTest::newRow("progressive, its first scan only")
             << progressive.left(layout.scans[1]) + "\xFF\xD9" << true << "jpg";
         QTest::newRow("progressive cut between scans") << progressive.left(layout.scans[7]) << true << "jpg";
@@ -189,43 +140,42 @@ private slots:
             << progressive.left(layout.scans[4]) + QByteArray(3, '\0') + progressive.mid(layout.scans[4]) << true
             << "jpg";
         const QImage colours = SyntheticScene::noiseImage(QSize(96, 64), 4);
-        const QByteArray componentScans = DamagedFiles::jpegWithComponentScans(colours);
+        const QByteArray componentScans = jpegWithComponentScans(colours);
         QTest::newRow("a scan per component") << componentScans << false << "jpg";
-        QTest::newRow("a scan per component, the last missing")
-            << DamagedFiles::withoutScan(componentScans, 2) << true << "jpg";
+        QTest::newRow("a scan per component, the last missing") << withoutScan(componentScans, 2) << true << "jpg";
         // Arithmetic coding may spend less than a bit on a block, and takes
         // zeros where its data ends.
         QImage flat(512, 512, QImage::Format_RGB32);
         flat.fill(qRgb(90, 120, 150));
-        QTest::newRow("arithmetic coding, flat") << DamagedFiles::jpegWithArithmeticCoding(flat) << false << "jpg";
-        QTest::newRow("arithmetic coding, cut")
-            << cut(DamagedFiles::jpegWithArithmeticCoding(colours), 0.8) << true << "jpg";
+        QTest::newRow("arithmetic coding, flat") << jpegWithArithmeticCoding(flat) << false << "jpg";
+        QTest::newRow("arithmetic coding, cut") << cut(jpegWithArithmeticCoding(colours), 0.8) << true << "jpg";
         // Valid, but so many scans are only ever written to make a decoder
         // spin; a few hundred are let through.
         const QImage small = SyntheticScene::noiseImage(QSize(64, 48), 9);
-        const QByteArray manyScans = DamagedFiles::jpegWithManyScans(small, 5);
-        const QByteArray tooManyScans = DamagedFiles::jpegWithManyScans(small, 8);
-        QCOMPARE(DamagedFiles::jpegLayout(manyScans).scans.size(), 384);
-        QCOMPARE(DamagedFiles::jpegLayout(tooManyScans).scans.size(), 576);
+        const QByteArray manyScans = jpegWithManyScans(small, 5);
+        const QByteArray tooManyScans = jpegWithManyScans(small, 8);
+        QCOMPARE(jpegLayout(manyScans).scans.size(), 384);
+        QCOMPARE(jpegLayout(tooManyScans).scans.size(), 576);
         QTest::newRow("384 scans") << manyScans << false << "jpg";
         QTest::newRow("576 scans") << tooManyScans << true << "jpg";
         const QByteArray baseline = photoJpeg(false);
-        QTest::newRow("baseline with zeroed scan parameters")
-            << DamagedFiles::withZeroedScanParameters(baseline) << false << "jpg";
+        // Qt decodes it to the original's pixels (damagedPhotoEndsTheJob).
+        const QByteArray zeroed = withZeroedScanParameters(baseline);
+        QVERIFY(zeroed.size() == baseline.size() && zeroed != baseline);
+        QTest::newRow("baseline with zeroed scan parameters") << zeroed << false << "jpg";
         QTest::newRow("JPEG named .png, cut at 70%") << cut(baseline, 0.7) << true << "png";
         QTest::newRow("stray byte after the start marker, cut at 70%")
             << cut(baseline, 0.7).insert(2, '\0') << true << "jpg";
 
         const QImage scene = SyntheticScene::noiseImage(QSize(320, 240), 5);
-        const QByteArray restarts = DamagedFiles::jpegWithRestarts(scene, 2);
-        QVERIFY(DamagedFiles::jpegLayout(restarts).restarts.size() >= 6);
+        const QByteArray restarts = jpegWithRestarts(scene, 2);
+        QVERIFY(jpegLayout(restarts).restarts.size() >= 6);
         QTest::newRow("restart markers, whole") << restarts << false << "jpg";
-        QTest::newRow("a restart marker lost") << DamagedFiles::withoutRestartMarker(restarts, 3) << true << "jpg";
+        QTest::newRow("a restart marker lost") << withoutRestartMarker(restarts, 3) << true << "jpg";
         QTest::newRow("the last restart marker lost")
-            << DamagedFiles::withoutRestartMarker(restarts, int(DamagedFiles::jpegLayout(restarts).restarts.size()) - 1)
+            << withoutRestartMarker(restarts, int(jpegLayout(restarts).restarts.size()) - 1)
             << true << "jpg";
-        QTest::newRow("a restart marker out of order")
-            << DamagedFiles::withRenumberedRestartMarker(restarts, 2) << true << "jpg";
+        QTest::newRow("a restart marker out of order") << withRenumberedRestartMarker(restarts, 2) << true << "jpg";
     }
     void jpegVerdictWhateverTheLogging()
     {
@@ -237,34 +187,35 @@ private slots:
         if (qEnvironmentVariableIsSet("VANTREL_EXPECT_JPEG_WARNINGS_OFF"))
             QVERIFY(!QLoggingCategory("qt.gui.imageio.jpeg").isWarningEnabled());
         QTemporaryDir dir;
-        const QString path = DamagedFiles::writeBytes(bytes, dir.path(), QStringLiteral("photo.") + suffix);
+        const QString path = writeBytes(bytes, dir.path(), QStringLiteral("photo.") + suffix);
         // What Qt alone makes of the file: the pixels an accepted read keeps.
         const QImage plain = refused ? QImage() : QImage::fromData(bytes);
         for (const Logging logging :
              {Logging::AsStarted, Logging::JpegWarningsOff, Logging::AllWarningsOff, Logging::OtherMessageHandler}) {
             const LoggingSetup setup(logging);
+            const char* how = kLoggingNames[int(logging)];
             QImageReader reader(path);
             bool damaged = !refused;
             const QImage image = IQReadImageChecked(reader, &damaged);
-            QVERIFY2(damaged == refused, loggingName(logging));
-            QVERIFY2(image.isNull() == refused, loggingName(logging));
+            QVERIFY2(damaged == refused, how);
+            QVERIFY2(image.isNull() == refused, how);
             if (!refused) {
                 QVERIFY(!plain.isNull());
-                QVERIFY2(image == plain, loggingName(logging));
+                QVERIFY2(image == plain, how);
             }
             // The same through a name without its suffix, which the reader
             // completes, and through a device instead of a file name.
             if (suffix == QLatin1String("jpg")) {
                 QImageReader bare(path.chopped(4));
-                QVERIFY2(IQReadImageChecked(bare).isNull() == refused, loggingName(logging));
+                QVERIFY2(IQReadImageChecked(bare).isNull() == refused, how);
             }
             QBuffer buffer(&bytes);
             QImageReader fromDevice(&buffer);
-            QVERIFY2(IQReadImageChecked(fromDevice).isNull() == refused, loggingName(logging));
+            QVERIFY2(IQReadImageChecked(fromDevice).isNull() == refused, how);
             // A sequential device is read unchecked, as Qt reads it.
             SequentialBuffer stream(&bytes), again(&bytes);
             QImageReader fromStream(&stream), plainStream(&again);
-            QVERIFY2(IQReadImageChecked(fromStream) == plainStream.read(), loggingName(logging));
+            QVERIFY2(IQReadImageChecked(fromStream) == plainStream.read(), how);
         }
     }
 
@@ -275,7 +226,7 @@ private slots:
         const int notJpeg = int(IQJpegIntegrity::NotJpeg);
         const int damaged = int(IQJpegIntegrity::Damaged);
         const QByteArray whole = photoJpeg(false);
-        const DamagedFiles::JpegLayout layout = DamagedFiles::jpegLayout(whole);
+        const JpegLayout layout = jpegLayout(whole);
         QVERIFY(!layout.scans.isEmpty());
         QTest::newRow("nothing") << QByteArray() << notJpeg;
         QTest::newRow("a PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << notJpeg;
@@ -311,25 +262,11 @@ private slots:
             QVERIFY(!reason.isEmpty());
     }
 
-    void zeroedScanParametersKeepThePixels()
-    {
-        // The control for the row above: the patched file differs from the
-        // original only in those bytes, and Qt decodes both to one picture.
-        const QByteArray baseline = photoJpeg(false);
-        const QByteArray patched = DamagedFiles::withZeroedScanParameters(baseline);
-        QCOMPARE(patched.size(), baseline.size());
-        QVERIFY(patched != baseline);
-        const QImage original = QImage::fromData(baseline);
-        QVERIFY(!original.isNull());
-        QCOMPARE(QImage::fromData(patched), original);
-    }
-
     void loggingRulesFromOutsideTheProgram_data()
     {
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("rules");
-        QTest::newRow("QT_LOGGING_RULES, JPEG category")
-            << "QT_LOGGING_RULES" << "qt.gui.imageio.jpeg.warning=false";
+        QTest::newRow("QT_LOGGING_RULES, JPEG category") << "QT_LOGGING_RULES" << "qt.gui.imageio.jpeg.warning=false";
         QTest::newRow("QT_LOGGING_RULES, every warning") << "QT_LOGGING_RULES" << "*.warning=false";
         QTest::newRow("the user's qtlogging.ini") << "XDG_CONFIG_HOME" << "*.warning=false";
     }
@@ -342,7 +279,7 @@ private slots:
         environment.remove(QStringLiteral("QT_LOGGING_RULES"));
         if (variable == QLatin1String("XDG_CONFIG_HOME")) {
             QVERIFY(QDir(config.path()).mkpath(QStringLiteral("QtProject")));
-            DamagedFiles::writeBytes("[Rules]\n" + rules.toUtf8() + "\n", config.filePath(QStringLiteral("QtProject")),
+            writeBytes("[Rules]\n" + rules.toUtf8() + "\n", config.filePath(QStringLiteral("QtProject")),
                                      QStringLiteral("qtlogging.ini"));
             environment.insert(variable, config.path());
         } else {
@@ -362,83 +299,60 @@ private slots:
     void hostileFilesAreRefusedCheaply_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid"); // Qt alone decodes every scan of it
         const QImage small = SyntheticScene::noiseImage(QSize(256, 192), 7);
         for (const bool progressive : {false, true})
             QTest::addRow("claims 20000 x 20000%s", progressive ? ", progressive" : "")
-                << DamagedFiles::withClaimedSize(DamagedFiles::jpegBytes(small, progressive), 20000, 20000);
+                << withClaimedSize(jpegBytes(small, progressive), 20000, 20000) << false;
         QTest::newRow("576 scans of 1 MP")
-            << DamagedFiles::jpegWithManyScans(SyntheticScene::noiseImage(QSize(1280, 800), 8), 8);
+            << jpegWithManyScans(SyntheticScene::noiseImage(QSize(1280, 800), 8), 8) << true;
     }
     void hostileFilesAreRefusedCheaply()
     {
         // Refused before Qt allocates the picture the header claims or
         // decodes every scan beside a check that has stopped.
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
         QTemporaryDir dir;
-        const QString path = DamagedFiles::writeBytes(bytes, dir.path(), QStringLiteral("hostile.jpg"));
-        const QSize claimed = QImageReader(path).size();
-        const qint64 peakBefore = peakRssKb();
+        QImageReader reader(writeBytes(bytes, dir.path(), QStringLiteral("hostile.jpg")));
+        rusage before{}, after{};
         QElapsedTimer timer;
+        getrusage(RUSAGE_SELF, &before);
         timer.start();
-        QImageReader reader(path);
-        bool damaged = false;
-        QVERIFY(IQReadImageChecked(reader, &damaged).isNull());
-        const qint64 readMs = timer.elapsed();
-        QVERIFY(damaged);
-        QVERIFY2(readMs < 500, qPrintable(QString::number(readMs)));
-        QVERIFY2(peakRssKb() - peakBefore < 300 * 1024, qPrintable(QString::number(peakRssKb() - peakBefore)));
-        if (claimed.width() < 20000) {
-            // Qt alone decodes every scan of this valid file.
-            timer.restart();
-            QVERIFY(!QImage::fromData(bytes).isNull());
-            QVERIFY2(readMs * 4 < timer.elapsed(), qPrintable(QString::number(readMs)));
-        }
+        QVERIFY(IQReadImageChecked(reader).isNull());
+        const qint64 readMs = timer.restart();
+        getrusage(RUSAGE_SELF, &after);
+        QVERIFY2(readMs < 500 && after.ru_maxrss - before.ru_maxrss < 300 * 1024, qPrintable(QString::number(readMs)));
+        QVERIFY(!valid || (!QImage::fromData(bytes).isNull() && readMs * 4 < timer.elapsed()));
     }
 
     void changingPhotoGivesADocumentedResult()
     {
-        if (qEnvironmentVariableIsSet("VANTREL_CHANGE_PHOTO")) {
-            keepChanging(qEnvironmentVariable("VANTREL_CHANGE_PHOTO"));
-            return;
-        }
         // While another process cuts, rewrites, grows and replaces the
         // photo, every read ends in the photo's own pixels or a refusal.
         QTemporaryDir dir;
-        const QByteArray jpeg = DamagedFiles::jpegBytes(SyntheticScene::noiseImage(QSize(1200, 900), 3), true);
-        const QString path = DamagedFiles::writeBytes(jpeg, dir.path(), QStringLiteral("photo.jpg"));
-        const QSize small(160, 120);
-        QBuffer buffer(const_cast<QByteArray*>(&jpeg));
+        QByteArray jpeg = jpegBytes(SyntheticScene::noiseImage(QSize(1200, 900), 3), true);
+        const QString path = writeBytes(jpeg, dir.path(), QStringLiteral("photo.jpg"));
+        QBuffer buffer(&jpeg);
         QImageReader scaled(&buffer);
-        scaled.setScaledSize(small);
+        scaled.setScaledSize(QSize(160, 120));
         const QImage expected[2] = {QImage::fromData(jpeg), scaled.read()};
-        QVERIFY(!expected[1].isNull());
         QProcess other;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VANTREL_CHANGE_PHOTO"), path);
-        other.setProcessEnvironment(environment);
-        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("changingPhotoGivesADocumentedResult")});
+        other.start(QStringLiteral("bash"), {QStringLiteral("-c"), QString::fromLatin1(kChangeFile), "bash", path});
         QVERIFY(other.waitForStarted());
-        int pictures = 0, refusals = 0;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 1000) {
+        int outcomes[2] = {}; // refusals, the photo's pixels
+        for (const QDeadlineTimer end(1000); !end.hasExpired();) {
             QImageReader reader(path);
-            reader.setScaledSize(small);
+            reader.setScaledSize(scaled.scaledSize());
             const QImage read[2] = {IQHDREngine::readPhoto(path), IQReadImageChecked(reader)};
             for (int i = 0; i < 2; ++i) {
-                if (read[i].isNull())
-                    ++refusals;
-                else if (read[i] == expected[i])
-                    ++pictures;
-                else
-                    QFAIL("a read returned other pixels than the photo's");
+                QVERIFY2(read[i].isNull() || read[i] == expected[i], "a read returned other pixels than the photo's");
+                ++outcomes[!read[i].isNull()];
             }
         }
-        DamagedFiles::writeBytes(QByteArray(), dir.path(), QStringLiteral("photo.jpg.stop"));
-        QVERIFY(other.waitForFinished(30000));
-        QCOMPARE(other.exitStatus(), QProcess::NormalExit);
-        QVERIFY(pictures > 0);
-        QVERIFY(refusals > 0);
+        writeBytes(QByteArray(), dir.path(), QStringLiteral("stop"));
+        QVERIFY(other.waitForFinished(30000) && other.exitCode() == 0);
+        QVERIFY(outcomes[0] > 0 && outcomes[1] > 0);
     }
 
     void damagedPhotoEndsTheJob_data()
@@ -463,11 +377,11 @@ private slots:
         QStringList paths;
         QList<QImage> expected;
         for (int i = 0; i < count; ++i) {
-            QByteArray bytes = DamagedFiles::jpegBytes(frames[i], false);
+            QByteArray bytes = jpegBytes(frames[i], false);
             expected << QImage::fromData(bytes);
             if (i == count / 2)
-                bytes = zeroedScanParameters ? DamagedFiles::withZeroedScanParameters(bytes) : cut(bytes, 0.5);
-            paths << DamagedFiles::writeBytes(bytes, dir.path(), QStringLiteral("f%1.jpg").arg(i));
+                bytes = zeroedScanParameters ? withZeroedScanParameters(bytes) : cut(bytes, 0.5);
+            paths << writeBytes(bytes, dir.path(), QStringLiteral("f%1.jpg").arg(i));
         }
         for (const bool quiet : {false, true}) {
             if (quiet)

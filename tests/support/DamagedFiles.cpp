@@ -117,9 +117,7 @@ QByteArray jpegWithRestarts(const QImage& image, int mcuRows)
 
 QByteArray jpegWithComponentScans(const QImage& image)
 {
-    static const jpeg_scan_info script[3] = {{1, {0, 0, 0, 0}, 0, 63, 0, 0},
-                                             {1, {1, 0, 0, 0}, 0, 63, 0, 0},
-                                             {1, {2, 0, 0, 0}, 0, 63, 0, 0}};
+    static const jpeg_scan_info script[3] = {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
     return encodeWithLibjpeg(image.convertToFormat(QImage::Format_RGB888), [](jpeg_compress_struct& cinfo) {
         cinfo.scan_info = script;
         cinfo.num_scans = 3;
@@ -167,6 +165,8 @@ JpegLayout jpegLayout(const QByteArray& jpeg)
             return JpegLayout();
         const int segmentStart = at;
         at += 2 + length;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC && layout.frame < 0)
+            layout.frame = segmentStart;
         if (marker != 0xDA)
             continue;
         layout.scans << segmentStart;
@@ -256,19 +256,13 @@ QByteArray withCorruptEntropyData(QByteArray jpeg)
 
 QByteArray withClaimedSize(QByteArray jpeg, int width, int height)
 {
-    // The frame header is the segment before the first scan whose marker is
-    // C0-CF other than C4 (tables), C8 and CC; walk the segments to it.
-    int at = 2;
-    while (at + 8 < jpeg.size() && byteAt(jpeg, at) == 0xFF) {
-        const int marker = byteAt(jpeg, at + 1);
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            qToBigEndian<quint16>(quint16(height), jpeg.data() + at + 5);
-            qToBigEndian<quint16>(quint16(width), jpeg.data() + at + 7);
-            return jpeg;
-        }
-        at += 2 + ((byteAt(jpeg, at + 2) << 8) | byteAt(jpeg, at + 3));
-    }
-    qFatal("withClaimedSize: no frame header");
+    const int frame = jpegLayout(jpeg).frame;
+    if (frame < 0)
+        qFatal("withClaimedSize: not a JPEG");
+    // Marker, length and precision come first.
+    qToBigEndian<quint16>(quint16(height), jpeg.data() + frame + 5);
+    qToBigEndian<quint16>(quint16(width), jpeg.data() + frame + 7);
+    return jpeg;
 }
 
 QByteArray withStrayBytesBeforeScan(QByteArray jpeg, int count)

@@ -39,13 +39,14 @@ QByteArray jpegWithArithmeticCoding(const QImage& image);
 QByteArray jpegWithManyScans(const QImage& image, int refinements);
 
 // Where the parts of a JPEG are, found by walking its segments: the offset
-// of every start-of-scan marker, and of every restart marker inside the
-// entropy-coded data. Empty lists when the walk fails.
+// of the frame header, of every start-of-scan marker, and of every restart
+// marker inside the entropy-coded data. Empty lists when the walk fails.
 struct JpegLayout {
     QList<int> scans;
     QList<int> scanEnds; // just past each scan's entropy-coded data
     QList<int> restarts;
-    int end = -1; // offset of the end-of-image marker
+    int frame = -1; // offset of the frame header
+    int end = -1;   // offset of the end-of-image marker
 };
 JpegLayout jpegLayout(const QByteArray& jpeg);
 
