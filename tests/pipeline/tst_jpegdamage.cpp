@@ -149,6 +149,8 @@ private slots:
         flat.fill(qRgb(90, 120, 150));
         QTest::newRow("arithmetic coding, flat") << jpegWithArithmeticCoding(flat) << false << "jpg";
         QTest::newRow("arithmetic coding, cut") << cut(jpegWithArithmeticCoding(colours), 0.8) << true << "jpg";
+        // Huffman coding's least: a bit a block, in the DC scan of a flat picture.
+        QTest::newRow("flat, a scan per coefficient") << jpegWithManyScans(flat, 0) << false << "jpg";
         // Valid, but so many scans are only ever written to make a decoder
         // spin; a few hundred are let through.
         const QImage small = SyntheticScene::noiseImage(QSize(64, 48), 9);
