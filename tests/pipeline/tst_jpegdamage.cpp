@@ -145,7 +145,7 @@ private slots:
         QTest::newRow("a scan per component, the last missing") << withoutScan(componentScans, 2) << true << "jpg";
         // Arithmetic coding may spend less than a bit on a block, and takes
         // zeros where its data ends.
-        QImage flat(512, 512, QImage::Format_RGB32);
+        QImage flat(1024, 1024, QImage::Format_RGB32);
         flat.fill(qRgb(90, 120, 150));
         QTest::newRow("arithmetic coding, flat") << jpegWithArithmeticCoding(flat) << false << "jpg";
         QTest::newRow("arithmetic coding, cut") << cut(jpegWithArithmeticCoding(colours), 0.8) << true << "jpg";
