@@ -306,6 +306,8 @@ private slots:
         for (const bool progressive : {false, true})
             QTest::addRow("claims 20000 x 20000%s", progressive ? ", progressive" : "")
                 << withClaimedSize(jpegBytes(small, progressive), 20000, 20000) << false;
+        QTest::newRow("claims 20000 x 20000, arithmetic coding, cut")
+            << cut(withClaimedSize(jpegWithArithmeticCoding(small), 20000, 20000), 0.8) << false;
         QTest::newRow("576 scans of 1 MP")
             << jpegWithManyScans(SyntheticScene::noiseImage(QSize(1280, 800), 8), 8) << true;
     }
