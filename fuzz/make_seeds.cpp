@@ -1,20 +1,19 @@
 // Writes the seed corpora of the fuzz targets: small DNGs of every preview
 // kind and orientation, JPEG/EXIF blocks in both byte orders, noise profiles
 // from the denoiser's writer, sample update feeds and single-instance frames,
-// and small baseline and progressive JPEGs, whole and cut.
+// and small JPEGs of every coding, whole and cut.
+#include "DamagedFiles.h"
 #include "DenoiseTestFrames.h"
 #include "DngWriter.h"
 #include "FuzzBlockName.h"
 #include "SingleInstanceProtocol.h"
+#include "SyntheticScene.h"
 #include "denoise/DenoiseEngine.h"
 #include "denoise/DenoiseRecords.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
-#include <QImageWriter>
 
 #include <cstdio>
 #include <vector>
@@ -201,37 +200,26 @@ int writeSingleInstanceFrames(const QDir& dir)
     return written;
 }
 
-} // namespace
-
 // Small JPEGs of a noisy picture: baseline and progressive, whole, cut in
-// the middle and without their end marker.
+// the middle and without their end marker; arithmetic-coded; with restart
+// markers.
 int writeJpegs(const QDir& dir)
 {
-    QImage picture(40, 24, QImage::Format_RGB32);
-    quint32 state = 7;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            state = state * 1664525u + 1013904223u;
-            picture.setPixel(x, y, qRgb(x * 6, y * 10, int(state >> 24)));
-        }
-    }
+    const QImage picture = SyntheticScene::noiseImage(QSize(40, 24), 7);
     int written = 0;
     for (const bool progressive : {false, true}) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(80);
-        writer.setProgressiveScanWrite(progressive);
-        if (!writer.write(picture))
-            continue;
+        const QByteArray bytes = DamagedFiles::jpegBytes(picture, progressive);
         const QString kind = progressive ? QStringLiteral("progressive") : QStringLiteral("baseline");
         written += save(dir.filePath(kind + QStringLiteral(".jpg")), bytes);
         written += save(dir.filePath(kind + QStringLiteral("_cut.jpg")), bytes.left(bytes.size() / 2));
         written += save(dir.filePath(kind + QStringLiteral("_no_end.jpg")), bytes.chopped(2));
     }
+    written += save(dir.filePath(QStringLiteral("arithmetic.jpg")), DamagedFiles::jpegWithArithmeticCoding(picture));
+    written += save(dir.filePath(QStringLiteral("restarts.jpg")), DamagedFiles::jpegWithRestarts(picture, 1));
     return written;
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {
