@@ -3,18 +3,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 1u << 20)
         return 0;
-    // Exact-size copy: any read past the end hits the redzone.
-    const std::vector<std::uint8_t> bytes(data, data + size);
-    const std::uint8_t* p = bytes.empty() ? nullptr : bytes.data();
     ExifReader reader;
-    const int a = reader.parseJpeg(p, unsigned(size));
-    const int b = reader.parseExifSegment(p, unsigned(size));
+    const int a = reader.parseJpeg(data, unsigned(size));
+    const int b = reader.parseExifSegment(data, unsigned(size));
     const bool known = (a == 0 || (a >= 1982 && a <= 1985)) && (b == 0 || (b >= 1983 && b <= 1985));
     if (!known)
         __builtin_trap();

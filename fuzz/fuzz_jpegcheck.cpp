@@ -4,18 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // libFuzzer passes a copy of exactly `size` bytes: reads past it hit the redzone.
     if (size > 1u << 20)
         return 0;
-    // Exact-size copy: any read past the end hits the redzone.
-    const std::vector<std::uint8_t> bytes(data, data + size);
-    const std::uint8_t* p = bytes.empty() ? nullptr : bytes.data();
     QString reason;
-    const IQJpegIntegrity layout = IQCheckJpegLayout(p, size, &reason);
-    const IQJpegIntegrity whole = IQCheckJpegData(p, size, &reason);
+    const IQJpegIntegrity layout = IQCheckJpegLayout(data, size, &reason);
+    const IQJpegIntegrity whole = IQCheckJpegData(data, size, &reason);
     // The whole check refuses what its first part refuses, and says why.
     if ((layout == IQJpegIntegrity::Damaged && whole != IQJpegIntegrity::Damaged)
         || (whole == IQJpegIntegrity::Damaged && reason.isEmpty()))
