@@ -15,6 +15,7 @@
 // valid 6000 x 4000 progressive file in 576 scans), progressive_2mb.jpg (the
 // photo at 5600 pixels wide written progressive). For ordinary large photos
 // use bench/make_big_series.
+#include "BenchTiming.h"
 #include "DamagedFiles.h"
 #include "IQImageReadGuard.h"
 #include "IQJpegCheck.h"
@@ -87,10 +88,9 @@ int read(const QString& path, int thumb, int repeat)
         }
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
     std::printf("%s: %s %dx%d, median %.1f ms (min %.1f), peak RSS %.0f MB\n", qPrintable(QFileInfo(path).fileName()),
-                image.isNull() ? "refused" : "read", image.width(), image.height(), times[times.size() / 2],
-                times.front(), peakRssMb());
+                image.isNull() ? "refused" : "read", image.width(), image.height(), benchMedian(times),
+                *std::min_element(times.begin(), times.end()), peakRssMb());
     return 0;
 }
 
