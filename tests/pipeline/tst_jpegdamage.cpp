@@ -137,8 +137,7 @@ private slots:
             << progressive.left(layout.scans[1]) + "\xFF\xD9" << true << "jpg";
         QTest::newRow("progressive cut between scans") << progressive.left(layout.scans[7]) << true << "jpg";
         QTest::newRow("progressive with stray bytes between scans")
-            << progressive.left(layout.scans[4]) + QByteArray(3, '\0') + progressive.mid(layout.scans[4]) << true
-            << "jpg";
+            << QByteArray(progressive).insert(layout.scans[4], QByteArray(3, '\0')) << true << "jpg";
         const QImage colours = SyntheticScene::noiseImage(QSize(96, 64), 4);
         const QByteArray componentScans = jpegWithComponentScans(colours);
         QTest::newRow("a scan per component") << componentScans << false << "jpg";
@@ -166,8 +165,7 @@ private slots:
         QVERIFY(zeroed.size() == baseline.size() && zeroed != baseline);
         QTest::newRow("baseline with zeroed scan parameters") << zeroed << false << "jpg";
         QTest::newRow("JPEG named .png, cut at 70%") << cut(baseline, 0.7) << true << "png";
-        QTest::newRow("stray byte after the start marker, cut at 70%")
-            << cut(baseline, 0.7).insert(2, '\0') << true << "jpg";
+        QTest::newRow("stray byte after the start marker, cut") << cut(baseline, 0.7).insert(2, '\0') << true << "jpg";
 
         const QImage scene = SyntheticScene::noiseImage(QSize(320, 240), 5);
         const QByteArray restarts = jpegWithRestarts(scene, 2);
@@ -175,8 +173,7 @@ private slots:
         QTest::newRow("restart markers, whole") << restarts << false << "jpg";
         QTest::newRow("a restart marker lost") << withoutRestartMarker(restarts, 3) << true << "jpg";
         QTest::newRow("the last restart marker lost")
-            << withoutRestartMarker(restarts, int(jpegLayout(restarts).restarts.size()) - 1)
-            << true << "jpg";
+            << withoutRestartMarker(restarts, int(jpegLayout(restarts).restarts.size()) - 1) << true << "jpg";
         QTest::newRow("a restart marker out of order") << withRenumberedRestartMarker(restarts, 2) << true << "jpg";
     }
     void jpegVerdictWhateverTheLogging()
@@ -214,11 +211,11 @@ private slots:
             QBuffer buffer(&bytes);
             QImageReader fromDevice(&buffer);
             QVERIFY2(IQReadImageChecked(fromDevice).isNull() == refused, how);
-            // A sequential device is read unchecked, as Qt reads it.
-            SequentialBuffer stream(&bytes), again(&bytes);
-            QImageReader fromStream(&stream), plainStream(&again);
-            QVERIFY2(IQReadImageChecked(fromStream) == plainStream.read(), how);
         }
+        // A sequential device is read unchecked, as Qt reads it.
+        SequentialBuffer stream(&bytes), again(&bytes);
+        QImageReader fromStream(&stream), plainStream(&again);
+        QVERIFY(IQReadImageChecked(fromStream) == plainStream.read());
     }
 
     void malformedBytesGetAVerdict_data()
