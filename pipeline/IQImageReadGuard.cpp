@@ -16,6 +16,7 @@
 
 namespace {
 
+// `size`: the bytes read at `start`, or -1 when the read failed.
 bool looksLikeJpeg(const char* start, qint64 size)
 {
     return IQLooksLikeJpeg(reinterpret_cast<const uchar*>(start), size_t(qMax<qint64>(size, 0)));
