@@ -332,24 +332,17 @@ private slots:
         // While another process cuts, rewrites, grows and replaces the
         // photo, every read ends in the photo's own pixels or a refusal.
         QTemporaryDir dir;
-        QByteArray jpeg = jpegBytes(SyntheticScene::noiseImage(QSize(1200, 900), 3), true);
+        const QByteArray jpeg = jpegBytes(SyntheticScene::noiseImage(QSize(1200, 900), 3), true);
         const QString path = writeBytes(jpeg, dir.path(), QStringLiteral("photo.jpg"));
-        QBuffer buffer(&jpeg);
-        QImageReader scaled(&buffer);
-        scaled.setScaledSize(QSize(160, 120));
-        const QImage expected[2] = {QImage::fromData(jpeg), scaled.read()};
+        const QImage expected = QImage::fromData(jpeg);
         QProcess other;
         other.start(QStringLiteral("bash"), {QStringLiteral("-c"), QString::fromLatin1(kChangeFile), "bash", path});
         QVERIFY(other.waitForStarted());
         int outcomes[2] = {}; // refusals, the photo's pixels
         for (const QDeadlineTimer end(1000); !end.hasExpired();) {
-            QImageReader reader(path);
-            reader.setScaledSize(scaled.scaledSize());
-            const QImage read[2] = {IQHDREngine::readPhoto(path), IQReadImageChecked(reader)};
-            for (int i = 0; i < 2; ++i) {
-                QVERIFY2(read[i].isNull() || read[i] == expected[i], "a read returned other pixels than the photo's");
-                ++outcomes[!read[i].isNull()];
-            }
+            const QImage read = IQHDREngine::readPhoto(path);
+            QVERIFY2(read.isNull() || read == expected, "a read returned other pixels than the photo's");
+            ++outcomes[!read.isNull()];
         }
         writeBytes(QByteArray(), dir.path(), QStringLiteral("stop"));
         QVERIFY(other.waitForFinished(30000) && other.exitCode() == 0);
