@@ -91,19 +91,6 @@ int medianOf(const Histogram &hist)
     return median;
 }
 
-// The smallest grey value with at most `fraction` of the pixels above it.
-int thresholdAbove(const Histogram &hist, double fraction)
-{
-    const double allowed = fraction * double(hist.total);
-    int64_t above = 0;
-    int t = 255;
-    while (t > 0 && double(above + hist.bins[t]) <= allowed) {
-        above += hist.bins[t];
-        --t;
-    }
-    return t;
-}
-
 // Threshold and exclusion bitmaps of one pyramid level, 64 pixels a word,
 // bit x of a row in word x / 64 at bit x % 64. Bits past the width stay 0.
 struct BitLevel {
@@ -192,10 +179,15 @@ Mat halve(const Mat &img)
 // side of the split instead of vanishing into the band.
 int shareThreshold(const Histogram &hist, double share, int excludeRange)
 {
+    // The smallest value with at most that share of the pixels above it.
+    const double allowed = share * double(hist.total);
+    int64_t above = 0;
+    int first = 255;
+    while (first > 0 && double(above + hist.bins[first]) <= allowed)
+        above += hist.bins[first--];
     // Any value up to the next one in use splits the same pixels; the middle
     // of that gap keeps both sides clear of the band (lamps and a window
     // above the noise of a black frame).
-    const int first = thresholdAbove(hist, share);
     int next = first + 1;
     while (next < 256 && hist.bins[next] == 0)
         ++next;
@@ -204,22 +196,18 @@ int shareThreshold(const Histogram &hist, double share, int excludeRange)
     return lowest <= highest ? std::clamp(t, lowest, highest) : t;
 }
 
-// Where the bitmaps split a picture: at its median, or at a share of bright
-// pixels.
-struct Split {
-    double share = 0.0; // 0: the median
-    int excludeRange = 0;
-    int at(const Histogram &hist) const
-    {
-        return share > 0.0 ? shareThreshold(hist, share, excludeRange) : medianOf(hist);
-    }
-};
-
 // A grey picture halved level by level, with the histogram of each level.
 struct GreyPyramid {
     std::vector<Mat> levels;
     std::vector<Histogram> hists;
-    double mean() const;
+
+    double mean() const
+    {
+        double sum = 0.0;
+        for (int v = 0; v < 256; ++v)
+            sum += double(v) * double(hists[0].bins[v]);
+        return hists[0].total > 0 ? sum / double(hists[0].total) : 0.0;
+    }
 };
 
 GreyPyramid greyPyramid(const Mat &grey, int maxLevel)
@@ -232,11 +220,15 @@ GreyPyramid greyPyramid(const Mat &grey, int maxLevel)
     return pyramid;
 }
 
-std::vector<BitLevel> bitPyramid(const GreyPyramid &grey, int excludeRange, const Split &split)
+// Bitmaps of every level split at its median, or at a share of bright pixels.
+std::vector<BitLevel> bitPyramid(const GreyPyramid &grey, int excludeRange, double share = 0.0)
 {
     std::vector<BitLevel> levels;
-    for (size_t level = 0; level < grey.levels.size(); ++level)
-        levels.push_back(packBitmaps(grey.levels[level], split.at(grey.hists[level]), excludeRange));
+    for (size_t level = 0; level < grey.levels.size(); ++level) {
+        const Histogram &hist = grey.hists[level];
+        const int threshold = share > 0.0 ? shareThreshold(hist, share, excludeRange) : medianOf(hist);
+        levels.push_back(packBitmaps(grey.levels[level], threshold, excludeRange));
+    }
     return levels;
 }
 
@@ -315,7 +307,7 @@ void fetchMoved(const BitLevel &b, int y, Point offset, uint64_t *t, uint64_t *e
     shiftBits(b.ebRow(source), e, b.words, offset.x);
 }
 
-// The error of one offset, for offsets outside the search grid.
+// The same for one offset, moving rows one at a time.
 int64_t countErrorsAt(const BitLevel &a, const BitLevel &b, Point offset)
 {
     std::atomic<int64_t> total(0);
@@ -362,17 +354,20 @@ int64_t countDisagreements(const BitLevel &a, const BitLevel &b, Point p, Point 
 // of drifting towards the first offset tried.
 const int64_t kSignificance = 3;
 
-template <typename Count>
-bool gainIsSignificant(int64_t stayErr, int64_t moveErr, Count &&disagreements)
+// Whether the move of the second level's bitmaps from `from` (error
+// stayErr) to `to` (error moveErr) gains significantly.
+bool gainIsSignificant(const BitLevel &a, const BitLevel &b, Point from, int64_t stayErr, Point to,
+                       int64_t moveErr)
 {
     const int64_t gain = stayErr - moveErr;
     const int64_t k2 = kSignificance * kSignificance;
-    // The disagreements lie between the gain and the sum of both errors.
+    // The disagreements lie between the gain and the sum of both errors;
+    // they are counted only when those bounds leave the answer open.
     if (gain <= k2)
         return false;
     if (double(gain) * double(gain) > double(k2) * double(stayErr + moveErr))
         return true;
-    return double(gain) * double(gain) > double(k2) * double(disagreements());
+    return double(gain) * double(gain) > double(k2) * double(countDisagreements(a, b, from, to));
 }
 
 struct Match {
@@ -384,15 +379,19 @@ struct Match {
 
 Match searchShift(const std::vector<BitLevel> &ref, const std::vector<BitLevel> &img)
 {
-    Point shift(0, 0);
+    // One-pixel moves, the shorter ones first and x before y: among equal
+    // errors the first one listed wins.
+    static const Point kSteps[] = {{-1, 0}, {0, -1}, {0, 1}, {1, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    Match match;
+    Point &shift = match.shift;
     std::vector<std::pair<Point, int64_t>> known;
     std::vector<uint64_t> tb2, eb2;
     for (int level = int(ref.size()) - 1; level >= 0; --level) {
         shift *= 2;
         const BitLevel &a = ref[size_t(level)];
         const BitLevel &b = img[size_t(level)];
-        // The nine offsets around the shift, three rows at a time on bitmaps
-        // moved along x once.
+        // The nine offsets around the shift first, three rows at a time on
+        // bitmaps moved along x once.
         known.clear();
         tb2.resize(b.tb.size());
         eb2.resize(b.eb.size());
@@ -419,56 +418,36 @@ Match searchShift(const std::vector<BitLevel> &ref, const std::vector<BitLevel> 
         // not decide; but no farther than one step a level could have gone.
         const int reach = (2 << (int(ref.size()) - 1 - level)) - 1;
         for (;;) {
-            // The least error; among equal errors the shortest move, then x
-            // before y.
             const int64_t here = errorAt(shift);
             Point best(0, 0);
             int64_t minErr = here;
-            for (int length = 1; length <= 2; ++length)
-                for (int i = -1; i <= 1; ++i)
-                    for (int j = -1; j <= 1; ++j) {
-                        const Point to = shift + Point(i, j);
-                        if (std::abs(i) + std::abs(j) == length && std::abs(to.x) <= reach
-                            && std::abs(to.y) <= reach && errorAt(to) < minErr) {
-                            best = Point(i, j);
-                            minErr = errorAt(to);
-                        }
-                    }
-            if (best == Point(0, 0)
-                || !gainIsSignificant(here, minErr,
-                                      [&] { return countDisagreements(a, b, shift, shift + best); }))
+            for (const Point step : kSteps) {
+                const Point to = shift + step;
+                if (std::abs(to.x) <= reach && std::abs(to.y) <= reach && errorAt(to) < minErr) {
+                    best = step;
+                    minErr = errorAt(to);
+                }
+            }
+            if (best == Point(0, 0) || !gainIsSignificant(a, b, shift, here, shift + best, minErr))
                 break;
             shift += best;
         }
+        if (level > 0)
+            continue;
+        // Along each axis the error has to rise significantly on one side,
+        // and fall on the other by less than half of that rise: the least
+        // error lies within a pixel. A slope that was too shallow to follow,
+        // or a plateau where lamps fit anywhere inside the reference's glow,
+        // is not a decision.
+        const int64_t here = errorAt(shift);
+        auto axisDecided = [&](Point step) {
+            const int64_t before = errorAt(shift - step), after = errorAt(shift + step);
+            const Point up = after >= before ? step : -step;
+            const int64_t rise = std::max(before, after) - here, fall = here - std::min(before, after);
+            return 2 * fall < rise && gainIsSignificant(a, b, shift + up, here + rise, shift, here);
+        };
+        match.decided = axisDecided(Point(1, 0)) && axisDecided(Point(0, 1));
     }
-
-    Match match;
-    match.shift = shift;
-    if (ref.empty())
-        return match;
-    const BitLevel &a = ref[0];
-    const BitLevel &b = img[0];
-    auto errorAt = [&](Point at) {
-        for (const auto &entry : known)
-            if (entry.first == at)
-                return entry.second;
-        return countErrorsAt(a, b, at);
-    };
-    const int64_t here = errorAt(shift);
-    // Along each axis the error has to rise significantly on one side, and
-    // fall on the other by less than half of that rise: the least error
-    // lies within a pixel. A slope that was too shallow to follow, or a
-    // plateau where lamps fit anywhere inside the reference's glow, is not
-    // a decision.
-    auto axisDecided = [&](Point step) {
-        const int64_t before = errorAt(shift - step), after = errorAt(shift + step);
-        const Point up = after >= before ? step : -step;
-        const int64_t rise = std::max(before, after) - here, fall = here - std::min(before, after);
-        return 2 * fall < rise
-               && gainIsSignificant(here + rise, here,
-                                    [&] { return countDisagreements(a, b, shift + up, shift); });
-    };
-    match.decided = axisDecided(Point(1, 0)) && axisDecided(Point(0, 1));
     return match;
 }
 
@@ -479,15 +458,6 @@ Mat toGrey(const Mat &bgr)
     Mat grey;
     cvtColor(bgr, grey, bgr.channels() == 4 ? COLOR_RGBA2GRAY : COLOR_RGB2GRAY);
     return grey;
-}
-
-double GreyPyramid::mean() const
-{
-    const Histogram &hist = hists.front();
-    double sum = 0.0;
-    for (int v = 0; v < 256; ++v)
-        sum += double(v) * double(hist.bins[v]);
-    return hist.total > 0 ? sum / double(hist.total) : 0.0;
 }
 
 // Pixels that differ from their right or lower neighbour in the threshold
@@ -531,14 +501,13 @@ double shareAbove(const Histogram &hist, int value)
     return hist.total > 0 ? double(n) / double(hist.total) : 0.0;
 }
 
+// Split at the same share, two exposures of one scene mark the same pixels.
 // The share at which both frames show the most structure (the lesser of the
 // two counts), judged on the level of a sixteenth of the pixels; 0 when none
-// shows any in both.
-// Split at the same share, two exposures of one scene mark the same pixels.
-// Besides a fixed ladder, the shares of each frame's clipped whites and of
-// all it shows clear of its median (of the black of a nearly black frame)
-// are tried: where one frame clips the window that another barely shows,
-// they are the split that both can see.
+// shows any in both. Besides a fixed ladder, the shares of each frame's
+// clipped whites and of all it shows clear of its median (of the black of a
+// nearly black frame) are tried: where one frame clips the window that
+// another barely shows, they are the split that both can see.
 double sharedSplit(const GreyPyramid &grey0, const GreyPyramid &grey1, int excludeRange)
 {
     const size_t level = std::min<size_t>(2, grey0.levels.size() - 1);
@@ -573,12 +542,10 @@ double sharedSplit(const GreyPyramid &grey0, const GreyPyramid &grey1, int exclu
 // they show the most structure in common; nothing when they show none.
 std::optional<Match> sharedSplitShift(const GreyPyramid &refGrey, const GreyPyramid &grey, int excludeRange)
 {
-    Split split;
-    split.excludeRange = excludeRange;
-    split.share = sharedSplit(refGrey, grey, excludeRange);
-    if (split.share <= 0.0)
+    const double share = sharedSplit(refGrey, grey, excludeRange);
+    if (share <= 0.0)
         return std::nullopt;
-    return searchShift(bitPyramid(refGrey, excludeRange, split), bitPyramid(grey, excludeRange, split));
+    return searchShift(bitPyramid(refGrey, excludeRange, share), bitPyramid(grey, excludeRange, share));
 }
 
 } // namespace
@@ -644,46 +611,48 @@ void AlignIndexMTBImpl::process(InputArrayOfArrays _src, std::vector<Mat> &dst)
 
     const int maxLevel = maxLevelFor(src[pivot].size());
     const GreyPyramid greyBase = greyPyramid(toGrey(src[pivot]), maxLevel);
-    const std::vector<BitLevel> reference = bitPyramid(greyBase, exclude_range, Split());
+    const std::vector<BitLevel> reference = bitPyramid(greyBase, exclude_range);
 
     std::vector<size_t> others;
     for (size_t i = 0; i < count; ++i)
         if (i != pivot)
             others.push_back(i);
-
-    std::vector<Point> shifts(count, Point(0, 0));
-    std::vector<double> means(count, greyBase.mean());
-    std::vector<char> decided(count, 1);
-    std::vector<GreyPyramid> greys(count); // kept for the frames still to place
     std::vector<std::exception_ptr> errors(count);
-    auto rethrow = [&] {
+    auto forEachOther = [&](auto &&fn) {
+        parallel_for_(Range(0, int(others.size())), [&](const Range &r) {
+            for (int k = r.start; k < r.end; ++k) {
+                try {
+                    fn(others[size_t(k)]);
+                } catch (...) {
+                    errors[others[size_t(k)]] = std::current_exception();
+                }
+            }
+        });
         for (const std::exception_ptr &e : errors)
             if (e)
                 std::rethrow_exception(e);
     };
-    parallel_for_(Range(0, int(others.size())), [&](const Range &r) {
-        for (int k = r.start; k < r.end; ++k) {
-            const size_t i = others[size_t(k)];
-            try {
-                const Mat grey = toGrey(src[i]);
-                checkShiftArguments(greyBase.levels[0], grey);
-                GreyPyramid pyramid = greyPyramid(grey, maxLevel);
-                means[i] = pyramid.mean();
-                const Match match = searchShift(reference, bitPyramid(pyramid, exclude_range, Split()));
-                shifts[i] = match.shift;
-                decided[i] = match.decided;
-                if (!match.decided)
-                    greys[i] = std::move(pyramid);
-            } catch (...) {
-                errors[i] = std::current_exception();
-            }
-        }
-    });
-    rethrow();
 
     // A frame that the median bitmaps cannot place against the reference (a
     // scene of little contrast, a frame black but for its lamps or white but
     // for a few shadows) is tried against it with a split that both show.
+    std::vector<Point> shifts(count, Point(0, 0));
+    std::vector<double> means(count, greyBase.mean());
+    std::vector<GreyPyramid> unplaced(count); // kept for the next step
+    forEachOther([&](size_t i) {
+        const Mat grey = toGrey(src[i]);
+        checkShiftArguments(greyBase.levels[0], grey);
+        GreyPyramid pyramid = greyPyramid(grey, maxLevel);
+        means[i] = pyramid.mean();
+        Match match = searchShift(reference, bitPyramid(pyramid, exclude_range));
+        if (!match.decided)
+            if (const std::optional<Match> shared = sharedSplitShift(greyBase, pyramid, exclude_range))
+                match = *shared;
+        shifts[i] = match.shift;
+        if (!match.decided)
+            unplaced[i] = std::move(pyramid);
+    });
+
     // Failing that it is placed the same way against its neighbour in
     // exposure order, on the side of the reference, and moves with that
     // neighbour: placing it at no shift would leave it off by the shake of a
@@ -697,52 +666,27 @@ void AlignIndexMTBImpl::process(InputArrayOfArrays _src, std::vector<Mat> &dst)
     for (size_t rank = 0; rank < count; ++rank)
         if (rank != pivotRank)
             neighbour[order[rank]] = order[rank < pivotRank ? rank + 1 : rank - 1];
-    std::vector<size_t> undecided;
-    for (const size_t i : others)
-        if (!decided[i])
-            undecided.push_back(i);
-    std::vector<Point> links(count, Point(0, 0));
-    std::vector<char> linked(count, 0);
-    parallel_for_(Range(0, int(undecided.size())), [&](const Range &r) {
-        for (int k = r.start; k < r.end; ++k) {
-            const size_t i = undecided[size_t(k)];
-            try {
-                const GreyPyramid &grey = greys[i];
-                const std::optional<Match> shared = sharedSplitShift(greyBase, grey, exclude_range);
-                if (shared && shared->decided) {
-                    shifts[i] = shared->shift;
-                    continue;
-                }
-                if (neighbour[i] != pivot) {
-                    const size_t n = neighbour[i];
-                    const std::optional<Match> link = sharedSplitShift(
-                        greys[n].levels.empty() ? greyPyramid(toGrey(src[n]), maxLevel) : greys[n], grey,
-                        exclude_range);
-                    if (link) {
-                        links[i] = link->shift;
-                        linked[i] = 1;
-                        continue;
-                    }
-                }
-                if (shared)
-                    shifts[i] = shared->shift;
-            } catch (...) {
-                errors[i] = std::current_exception();
-            }
-        }
+    std::vector<std::optional<Point>> links(count);
+    forEachOther([&](size_t i) {
+        const size_t n = neighbour[i];
+        if (unplaced[i].levels.empty() || n == pivot)
+            return;
+        GreyPyramid rebuilt; // of a neighbour that was placed
+        const GreyPyramid &near =
+            unplaced[n].levels.empty() ? (rebuilt = greyPyramid(toGrey(src[n]), maxLevel)) : unplaced[n];
+        if (const std::optional<Match> link = sharedSplitShift(near, unplaced[i], exclude_range))
+            links[i] = link->shift;
     });
-    rethrow();
     // Outwards from the reference, so that a neighbour's shift is final
     // before it is used.
-    for (size_t step = 1; step < count; ++step) {
-        for (const size_t rank : {pivotRank - step, pivotRank + step}) {
-            if (rank >= count) // past either end (the subtraction wraps)
-                continue;
-            const size_t i = order[rank];
-            if (linked[i])
-                shifts[i] = shifts[neighbour[i]] + links[i];
-        }
-    }
+    auto follow = [&](size_t i) {
+        if (links[i])
+            shifts[i] = shifts[neighbour[i]] + *links[i];
+    };
+    for (size_t rank = pivotRank; rank-- > 0;)
+        follow(order[rank]);
+    for (size_t rank = pivotRank + 1; rank < count; ++rank)
+        follow(order[rank]);
 
     if (!cut) {
         for (size_t i = 0; i < count; ++i) {
@@ -780,8 +724,8 @@ Point AlignIndexMTBImpl::calculateShift(InputArray _img0, InputArray _img1)
     checkShiftArguments(img0, img1);
     CV_Assert(img0.depth() == CV_8U);
     const int maxLevel = maxLevelFor(img0.size());
-    return searchShift(bitPyramid(greyPyramid(img0, maxLevel), exclude_range, Split()),
-                       bitPyramid(greyPyramid(img1, maxLevel), exclude_range, Split()))
+    return searchShift(bitPyramid(greyPyramid(img0, maxLevel), exclude_range),
+                       bitPyramid(greyPyramid(img1, maxLevel), exclude_range))
         .shift;
 }
 
