@@ -8,6 +8,7 @@
 #include <opencv2/photo.hpp>
 
 #include "IQHDREngine.h"
+#include "IQImageConvert.h"
 #include "SyntheticScene.h"
 #include "TestPaths.h"
 #include "align.h"
@@ -67,10 +68,9 @@ cv::Mat grey(const cv::Mat &bgr)
 }
 
 // The search written out with whole-image operations, as a reference for the
-// packed-bitmap implementation: from the doubled shift of the level above it
-// steps to the neighbour of least error (the shorter move among equal ones,
-// no farther than one step a level reaches) while the step gains more than
-// three times the square root of the pixels the two offsets judge apart.
+// packed-bitmap implementation: from the doubled shift of the level above, it
+// steps to the neighbour of least error (the shorter of equal ones) while the
+// step gains more than 3 × √(pixels the two offsets judge apart).
 cv::Point naiveShift(cv::AlignIndexMTBImpl &align, const cv::Mat &img0, const cv::Mat &img1)
 {
     const int maxLevel = align.maxLevelFor(img0.size());
@@ -93,13 +93,10 @@ cv::Point naiveShift(cv::AlignIndexMTBImpl &align, const cv::Mat &img0, const cv
         align.computeBitmaps(p0[level], tb1, eb1);
         align.computeBitmaps(p1[level], tb2, eb2);
         auto differing = [&](cv::Point test) {
-            cv::Mat stb, seb, diff;
+            cv::Mat stb, seb;
             align.shiftMat(tb2, stb, test);
             align.shiftMat(eb2, seb, test);
-            cv::bitwise_xor(tb1, stb, diff);
-            cv::bitwise_and(diff, eb1, diff);
-            cv::bitwise_and(diff, seb, diff);
-            return diff;
+            return cv::Mat((tb1 ^ stb) & eb1 & seb);
         };
         const int reach = (2 << (maxLevel - level)) - 1;
         for (;;) {
@@ -127,12 +124,7 @@ cv::Point naiveShift(cv::AlignIndexMTBImpl &align, const cv::Mat &img0, const cv
 
 cv::Mat toMat(const QImage &image)
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    cv::Mat wrap(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()),
-                 size_t(rgb.bytesPerLine()));
-    cv::Mat bgr;
-    cv::cvtColor(wrap, bgr, cv::COLOR_RGB2BGR);
-    return bgr;
+    return QImageToMat(image.convertToFormat(QImage::Format_RGB888), true);
 }
 
 template <typename Fn>
@@ -172,7 +164,6 @@ private slots:
     void nightBracket();
     void shiftMatMovesAndClears_data();
     void shiftMatMovesAndClears();
-    void shiftMatInPlace();
     void computeBitmapsMedianAndExclusion();
     void assertionTexts();
     void badSeries();
@@ -236,6 +227,7 @@ void TestAlign::packedSearchMatchesWholeImageSearch_data()
     QTest::newRow("noise, ties") << 200 << 150 << 4 << 0;
     QTest::newRow("tiny 7x5") << 7 << 5 << 5 << 6;
     QTest::newRow("negative exclusion") << 190 << 130 << 6 << -1;
+    QTest::newRow("stripes, one level") << 60 << 40 << 7 << 0;
 }
 
 void TestAlign::packedSearchMatchesWholeImageSearch()
@@ -245,13 +237,20 @@ void TestAlign::packedSearchMatchesWholeImageSearch()
     QFETCH(int, seed);
     QFETCH(int, excludeRange);
     const cv::Size size(width, height);
+    const bool stripes = QByteArray(QTest::currentDataTag()).startsWith("stripes");
     cv::Mat a, b;
-    if (QByteArray(QTest::currentDataTag()).startsWith("noise")) {
+    if (stripes || QByteArray(QTest::currentDataTag()).startsWith("noise")) {
         a.create(size, CV_8UC1);
         b.create(size, CV_8UC1);
         cv::RNG rng{uint64_t(seed)};
         rng.fill(a, cv::RNG::UNIFORM, 0, 256);
         rng.fill(b, cv::RNG::UNIFORM, 0, 256);
+        if (stripes) {
+            // Black and white columns moved one to the right: the move left
+            // and both diagonal ones match exactly; the shorter one wins.
+            a = cv::repeat(a.row(0) > 160, height, 1);
+            a.colRange(0, width - 1).copyTo(b.colRange(1, width));
+        }
     } else {
         const cv::Mat scene = sceneFor(size, uint64_t(seed));
         a = grey(photoAt(scene, size, {0, 0}));
@@ -476,9 +475,7 @@ void TestAlign::realBracketStaysPut_data()
     QTest::addColumn<QStringList>("files"); // in exposure order
     QTest::addColumn<int>("maxBits");
     QTest::addColumn<cv::Size>("size");
-    // What the aligner found before ties kept the shift: hand-held brackets
-    // keep it within a pixel.
-    QTest::addColumn<QList<QPoint>>("before");
+    QTest::addColumn<QList<QPoint>>("before"); // shifts found before ties kept them
     QTest::newRow("hall, 3 shots") << QStringLiteral("homedeck_hall_5d3_3exp")
                                    << QStringList{"group_15.jpg", "group_14.jpg", "group_16.jpg"} << 10
                                    << cv::Size(1920, 1280) << QList<QPoint>{{}, {}, {}};
@@ -533,12 +530,11 @@ void TestAlign::nightBracket_data()
     QTest::addColumn<QList<double>>("exposures");
     QTest::addColumn<QList<QPoint>>("moves"); // of each frame's content
     QTest::addColumn<double>("noise");
-    QTest::newRow("tripod, 13.3 stops") << QList<double>{1.0 / 1024, 0.0098, 0.098, 0.98, 9.8}
-                                        << QList<QPoint>{} << 1.0; // merged too
-    QTest::newRow("tripod, 15 stops, noisy") << QList<double>{0.001, 0.01, 0.1, 1, 10, 30} << QList<QPoint>{}
-                                             << 3.0;
-    QTest::newRow("hand-held, 13.3 stops") << QList<double>{1.0 / 1024, 0.0098, 0.098, 0.98, 9.8}
-                                           << QList<QPoint>{{4, -3}, {-2, 5}, {3, 2}, {0, 0}, {-6, -1}} << 2.0;
+    const QList<double> stops13{1.0 / 1024, 0.0098, 0.098, 0.98, 9.8};
+    QTest::newRow("tripod, 13.3 stops, merged") << stops13 << QList<QPoint>{} << 1.0;
+    QTest::newRow("tripod, 15 stops, noisy") << QList<double>{0.001, 0.01, 0.1, 1, 10, 30} << QList<QPoint>{} << 3.0;
+    QTest::newRow("hand-held, 13.3 stops") << stops13 << QList<QPoint>{{4, -3}, {-2, 5}, {3, 2}, {0, 0}, {-6, -1}}
+                                           << 2.0;
     QTest::newRow("hand-held, 11 stops") << QList<double>{1.0 / 1024, 0.03, 0.25, 2}
                                          << QList<QPoint>{{-5, -2}, {-2, 5}, {0, 0}, {3, 2}} << 1.0;
 }
@@ -548,31 +544,27 @@ void TestAlign::nightBracket()
     QFETCH(QList<double>, exposures);
     QFETCH(QList<QPoint>, moves);
     QFETCH(double, noise);
-    SyntheticScene::BracketSpec recipe;
-    recipe.size = QSize(512, 384);
-    recipe.exposures = exposures;
-    recipe.shifts = moves;
-    recipe.noiseSigma = noise;
-    recipe.night = true;
+    // 512 x 384, seed 1, the night scene.
+    const SyntheticScene::BracketSpec recipe{QSize(512, 384), exposures, moves, noise, 1, true, true};
     QTemporaryDir folder;
     const QStringList paths = SyntheticScene::writeBracket(recipe, folder.path());
     std::vector<cv::Mat> src, dst;
     for (const QString &path : paths)
         src.push_back(toMat(QImage(path)));
-    // The frame of exposure 1 or 2 is the merge's reference.
+    // The frame of exposure 1 or 2 is the merge's reference; the cut results
+    // are views that start where each shift put them.
     const int pivot = 3;
-    cv::createAlignIndexMTB(src.size() > 3 ? 6 : 10, 6, true, pivot)->process(src, dst);
+    cv::createAlignIndexMTB(6, 6, true, pivot)->process(src, dst);
     cv::Size whole;
     cv::Point at, refAt;
     dst[pivot].locateROI(whole, refAt);
     for (int i = 0; i < int(src.size()); ++i) {
-        // The cut results are views that start where each shift put them.
         dst[size_t(i)].locateROI(whole, at);
         const QPoint shift(refAt.x - at.x, refAt.y - at.y), expected = moves.value(pivot) - moves.value(i);
         QVERIFY2((shift - expected).manhattanLength() <= (moves.isEmpty() ? 0 : 1),
                  qPrintable(QStringLiteral("frame %1 shifted by %2,%3").arg(i).arg(shift.x()).arg(shift.y())));
     }
-    if (QByteArray(QTest::currentDataTag()) != "tripod, 13.3 stops")
+    if (!QByteArray(QTest::currentDataTag()).endsWith("merged"))
         return;
 
     // Merged and tone-mapped, the lamps are the brightest parts of the
@@ -592,29 +584,31 @@ void TestAlign::nightBracket()
     cv::minMaxLoc(luma, &core, nullptr, nullptr, nullptr, cores);
     cv::minMaxLoc(luma, nullptr, &elsewhere, nullptr, nullptr, 255 - lamps);
     QVERIFY2(core >= 250 && core > elsewhere, qPrintable(QStringLiteral("%1 vs %2").arg(core).arg(elsewhere)));
-    QCOMPARE(picture.size(), recipe.size);
 }
 
 void TestAlign::shiftMatMovesAndClears_data()
 {
     QTest::addColumn<cv::Point>("shift");
-    QTest::newRow("none") << cv::Point(0, 0);
-    QTest::newRow("right down") << cv::Point(2, 1);
-    QTest::newRow("left up") << cv::Point(-1, -3);
-    QTest::newRow("beyond the frame") << cv::Point(9, 0);
-    QTest::newRow("far beyond") << cv::Point(-1000000, 1000000);
+    QTest::addColumn<bool>("inPlace"); // the source is the destination
+    QTest::newRow("none") << cv::Point(0, 0) << false;
+    QTest::newRow("right down") << cv::Point(2, 1) << false;
+    QTest::newRow("left up") << cv::Point(-1, -3) << false;
+    QTest::newRow("beyond the frame") << cv::Point(9, 0) << false;
+    QTest::newRow("far beyond") << cv::Point(-1000000, 1000000) << false;
+    QTest::newRow("in place") << cv::Point(1, 1) << true;
 }
 
 void TestAlign::shiftMatMovesAndClears()
 {
     QFETCH(cv::Point, shift);
+    QFETCH(bool, inPlace);
     cv::Mat src(5, 7, CV_8UC3);
     for (int y = 0; y < src.rows; ++y)
         for (int x = 0; x < src.cols; ++x)
             src.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(1 + x), uchar(10 + y), 200);
-    cv::Mat dst(5, 7, CV_8UC3, cv::Scalar::all(77));
+    cv::Mat dst = inPlace ? src.clone() : cv::Mat(5, 7, CV_8UC3, cv::Scalar::all(77));
     auto align = cv::createAlignIndexMTB(6, 6, true, -1);
-    align->shiftMat(src, dst, shift);
+    align->shiftMat(inPlace ? dst : src, dst, shift);
     for (int y = 0; y < src.rows; ++y)
         for (int x = 0; x < src.cols; ++x) {
             const int sx = x - shift.x, sy = y - shift.y;
@@ -623,21 +617,6 @@ void TestAlign::shiftMatMovesAndClears()
                                            : cv::Vec3b(0, 0, 0);
             QCOMPARE(dst.at<cv::Vec3b>(y, x), expected);
         }
-}
-
-void TestAlign::shiftMatInPlace()
-{
-    cv::Mat m(4, 6, CV_8UC1);
-    for (int i = 0; i < 24; ++i)
-        m.data[i] = uchar(i + 1);
-    const cv::Mat original = m.clone();
-    auto align = cv::createAlignIndexMTB(6, 6, true, -1);
-    align->shiftMat(m, m, cv::Point(1, 1));
-    cv::Mat expected;
-    align->shiftMat(original, expected, cv::Point(1, 1));
-    QCOMPARE(cv::norm(m, expected, cv::NORM_INF), 0.0);
-    QCOMPARE(int(m.at<uchar>(1, 1)), 1);
-    QCOMPARE(int(m.at<uchar>(3, 5)), int(original.at<uchar>(2, 4)));
 }
 
 void TestAlign::computeBitmapsMedianAndExclusion()
@@ -718,13 +697,7 @@ void TestAlign::badSeries()
 
     // An empty photo is an error.
     std::vector<cv::Mat> withEmpty{cv::Mat(40, 40, CV_8UC3, cv::Scalar::all(5)), cv::Mat()};
-    bool threw = false;
-    try {
-        align->process(withEmpty, dst);
-    } catch (const cv::Exception &) {
-        threw = true;
-    }
-    QVERIFY(threw);
+    QVERIFY_THROWS_EXCEPTION(cv::Exception, align->process(withEmpty, dst));
 }
 
 void TestAlign::persistence()

@@ -38,12 +38,11 @@ float cellNoise(int x, int y, int cell, quint32 seed)
 
 RadianceScene::RadianceScene(QSize layout, quint32 seed, bool lightAndShadow, bool night)
     : m_layout(layout.isValid() && !layout.isEmpty() ? layout : QSize(320, 240)), m_seed(seed),
-      m_lightAndShadow(lightAndShadow), m_night(night)
+      m_lightAndShadow(lightAndShadow)
 {
-    if (!m_night)
+    if (!night)
         return;
-    const int w = m_layout.width(), h = m_layout.height();
-    const int unit = std::min(w, h);
+    const int w = m_layout.width(), h = m_layout.height(), unit = std::min(w, h);
     m_lamps = {{QPoint(w * 55 / 100, h * 25 / 100), std::max(2, unit * 25 / 1000)},
                {QPoint(w * 80 / 100, h * 60 / 100), std::max(2, unit * 18 / 1000)},
                {QPoint(w * 40 / 100, h * 75 / 100), std::max(2, unit * 30 / 1000)}};
@@ -69,9 +68,9 @@ void RadianceScene::radiance(int x, int y, float rgb[3]) const
     const float base = 0.04f + 0.22f * (0.5f + 0.5f * gx) * (0.7f + 0.3f * gy);
     const float t = texture(x, y);
     // At night the room's surfaces range wider, from dark wood to white paint.
-    float value = m_night ? base * t * t * t : base * t;
+    float value = m_lamps.isEmpty() ? base * t : base * t * t * t;
     float r = value * 1.1f, g = value, b = value * 0.85f;
-    if (m_night) {
+    if (!m_lamps.isEmpty()) {
         // Light from the window falls on the wall around it; the window has
         // four panes divided by a dark cross.
         const QPoint off(std::max({m_window.left() - x, 0, x - m_window.right()}),
@@ -117,7 +116,7 @@ void RadianceScene::radiance(int x, int y, float rgb[3]) const
 
 float RadianceScene::peak() const
 {
-    if (m_night)
+    if (!m_lamps.isEmpty())
         return 3000.0f + (0.04f + 0.22f) * 1.5f * 1.1f;
     return m_lightAndShadow ? 25.0f * (0.8f + 0.2f * 1.5f) : (0.04f + 0.22f) * 1.5f * 1.1f;
 }

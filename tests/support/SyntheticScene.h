@@ -42,8 +42,7 @@ private:
     QSize m_layout;
     quint32 m_seed;
     bool m_lightAndShadow;
-    bool m_night;
-    QList<Light> m_lamps;
+    QList<Light> m_lamps; // none but at night
     QRect m_window;
 };
 
