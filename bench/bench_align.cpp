@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
+#include "IQImageConvert.h"
 #include "SyntheticScene.h"
 #include "align.h"
 
@@ -71,9 +72,7 @@ const std::vector<cv::Mat> &nightSeries()
         recipe.night = true;
         std::vector<cv::Mat> out;
         for (const QImage &frame : SyntheticScene::renderBracket(recipe)) {
-            const QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
-            const cv::Mat small(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()),
-                                size_t(rgb.bytesPerLine()));
+            const cv::Mat small = QImageToMat(frame.convertToFormat(QImage::Format_RGB888), true);
             cv::Mat big;
             cv::resize(small, big, cv::Size(7360, 4910), 0, 0, cv::INTER_NEAREST);
             out.push_back(big);
