@@ -24,10 +24,10 @@ public:
                  InputArray times, InputArray response) override;
     // Aligns every photo onto the reference (B,G,R pictures; a fourth channel
     // is ignored for the search). A photo whose median bitmaps cannot place
-    // it (a frame black but for its lamps) is placed through its neighbour
-    // in brightness, which is exposure order. With cut the results are views
-    // into the sources; without it a photo that needs no shift shares its
-    // pixels with its source, as the reference always does.
+    // it (a frame black but for its lamps) is split at another brightness,
+    // then placed through its neighbour in brightness (exposure order). With
+    // cut the results are views into the sources; without it a photo that
+    // needs no shift shares its pixels with its source, as the reference does.
     void process(InputArrayOfArrays src, std::vector<Mat> &dst) override;
 
     // The shift that moves img1 onto img0 (shiftMat(img1, out, shift)). A
