@@ -60,16 +60,20 @@ inline const Inputs &inputs()
     return table;
 }
 
+// The byte of an output value t: 255 above 1, (int)(t * 255) above 0, else 0.
+inline uint8_t byteOfValue(double t)
+{
+    // Past 1 the byte is 255 however large t is; capping it keeps the
+    // narrowing to float defined.
+    const float f = float(std::min(t, 2.0));
+    // Without branches: clamping to 1 gives 1 * 255 = 255.
+    return uint8_t(int(std::min(std::max(f, 0.0f), 1.0f) * 255));
+}
+
 // One output byte for exponent 1/g and divisor 1 - k.
 inline uint8_t byteOf(const Inputs &in, int c, float invG, float divisor)
 {
-    const double p = fastPowScaled(in.h[c], double(invG));
-    // Past 1 the byte is 255 however large the quotient; capping it keeps the
-    // narrowing to float defined.
-    const float t = float(std::min(p / double(divisor), 2.0));
-    // 255 above 1 and 0 at or below 0, without branches: clamping to 1 gives
-    // 1 * 255 = 255.
-    return uint8_t(int(std::min(std::max(t, 0.0f), 1.0f) * 255));
+    return byteOfValue(fastPowScaled(in.h[c], double(invG)) / double(divisor));
 }
 
 } // namespace IQToneByte

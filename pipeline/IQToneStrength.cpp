@@ -82,13 +82,6 @@ const double *logBytes()
     return table.log;
 }
 
-// The byte of an output value, as the pass rounds it.
-uint8_t byteOfValue(double value)
-{
-    const float t = float(std::min(value, 2.0));
-    return uint8_t(int(std::min(std::max(t, 0.0f), 1.0f) * 255));
-}
-
 // 1 / g and 1 - k for a strength rho: g = 1 + 4 se rho, k = s rho.
 void strengthOf(const Setting &set, float rho, float &invG, float &divisor)
 {
@@ -220,14 +213,22 @@ IQToneStrength::IQToneStrength(int v, double mean, bool highlights, const IQTone
 void IQToneStrength::build(int v, const IQToneStrength *first)
 {
     v = std::clamp(v, -100, 100);
+    useFormula(v);
+    if (v != 0 && !keepsDetail(v, first))
+        replace(v, first);
+}
+
+void IQToneStrength::useFormula(int v)
+{
     const Setting set = settingOf(v);
     strength = set.s;
     exponentStrength = set.se;
     const float *grey = greyWeights(highlightWeights);
-    for (int c = 0; c < 256; ++c)
-        formulaPair(set, meanWeight, grey[c], levelInvG[c], levelDivisor[c]);
-    if (v != 0 && !keepsDetail(v, first))
-        replace(v, first);
+    for (int c = 0; c < 256; ++c) {
+        float divisor;
+        formulaPair(set, meanWeight, grey[c], levelInvG[c], divisor);
+        levelLogDivisor[c] = std::log(double(divisor));
+    }
 }
 
 bool IQToneStrength::keepsDetail(int v, const IQToneStrength *first) const
@@ -284,11 +285,7 @@ void IQToneStrength::replace(int v, const IQToneStrength *first)
     for (int beyond = v - weaker; beyond >= -100 && beyond <= 100 && std::abs(beyond - from) <= kGap;
          beyond -= weaker)
         if (keepsDetail(beyond, first)) {
-            const Setting held = settingOf(from);
-            strength = held.s;
-            exponentStrength = held.se;
-            for (int c = 0; c < 256; ++c)
-                formulaPair(held, meanWeight, grey[c], levelInvG[c], levelDivisor[c]);
+            useFormula(from);
             return;
         }
 
@@ -370,7 +367,8 @@ void IQToneStrength::replace(int v, const IQToneStrength *first)
     }
 
     std::copy_n(invG, 256, levelInvG);
-    std::copy_n(divisor, 256, levelDivisor);
+    for (int c = 0; c < 256; ++c)
+        levelLogDivisor[c] = std::log(double(divisor[c]));
 
     // Rows by i = round(sqrt(w) * 255): i is c for highlights, 255 - c for
     // shadows. With a first pass they hold both passes, from the picture's
@@ -380,16 +378,18 @@ void IQToneStrength::replace(int v, const IQToneStrength *first)
     for (int i = 0; i < 256; ++i) {
         const int c = highlightWeights ? i : 255 - i;
         uint8_t *row = rows.data() + size_t(i) * 256;
+        float startInvG, startDivisor;
+        formulaPair(start, meanWeight, grey[c], startInvG, startDivisor);
         for (int b = 0; b < 256; ++b) {
             const double in = first ? first->logModel(c, logByte[b]) : logByte[b];
-            const uint8_t byte = byteOfValue(std::exp(logModel(c, in)));
+            const uint8_t byte = IQToneByte::byteOfValue(std::exp(logModel(c, in)));
             if (first) {
                 row[b] = byte;
                 continue;
             }
             // No byte goes back past the formula the walk started from (true
             // power and fastPow differ by a level or two).
-            const uint8_t weakest = formulaByte(start, meanWeight, grey[c], b);
+            const uint8_t weakest = IQToneByte::byteOf(IQToneByte::inputs(), b, startInvG, startDivisor);
             row[b] = darkening ? std::min(byte, weakest) : std::max(byte, weakest);
         }
     }
@@ -397,7 +397,7 @@ void IQToneStrength::replace(int v, const IQToneStrength *first)
 
 double IQToneStrength::logModel(int c, double logX) const
 {
-    return std::min(double(levelInvG[c]) * logX - std::log(double(levelDivisor[c])), 0.0);
+    return std::min(double(levelInvG[c]) * logX - levelLogDivisor[c], 0.0);
 }
 
 const uint8_t *IQToneStrength::replacedRow(float w) const

@@ -109,6 +109,8 @@ public:
 
 private:
     void build(int v, const IQToneStrength *first);
+    // Every level on the formula of setting v.
+    void useFormula(int v);
     bool keepsDetail(int v, const IQToneStrength *first) const;
     void replace(int v, const IQToneStrength *first);
     // The logarithm of the planning model of grey level c (the true power,
@@ -120,9 +122,10 @@ private:
     double meanWeight = 0;
     bool highlightWeights = true;
     bool combined = false;
-    // 1 / g and 1 - k of every grey level: the formula's, or the mended ones.
+    // 1 / g and log(1 - k) of every grey level: the formula's, or the
+    // mended ones.
     float levelInvG[256] = {};
-    float levelDivisor[256] = {};
+    double levelLogDivisor[256] = {};
     // 256 bytes for each level i = round(sqrt(w) * 255), 0..255; empty
     // while the pass is the formula.
     std::vector<uint8_t> rows;
