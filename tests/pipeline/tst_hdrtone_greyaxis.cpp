@@ -22,68 +22,34 @@
 
 namespace {
 
-// The written pass for one byte of a pixel of weight w: below the mask
-// threshold g = 4 e w / mean + 1 and k = w / mean s, at or above it
-// g = 1 + 4 e and k = s, with s = v / 400 and, past -50, the exponent's
-// strength e following the slider at a fifth of the rate.
-int referenceByte(int byte, float w, bool masked, double mean, int v)
-{
-    const float s = float(v) / 100 * 0.25f;
-    const float e = v >= -50 ? s : (-50 + float(v + 50) / 5) / 100 * 0.25f;
-    const float g = masked ? 1 + 4 * e : float(4 * e * w / mean + 1);
-    const float k = masked ? s : float(w / mean * s);
-    const double p = referenceFastPow(double(float(byte) / 255.0f), double(1 / g));
-    const float t = float(p / (1 - k));
-    return t > 1 ? 255 : (t > 0 ? int(t * 255) : 0);
-}
-
-// An engine over the probes of the detail rule, whose chosen pass reads the
-// given mean (the masks rebuilt for it as the analysis builds them).
-struct ProbeRamp {
-    cv::Mat picture = referenceProbes();
-    std::unique_ptr<PaddedBuffer> buffer;
+// An engine over a picture; setMean makes the chosen pass read another mean
+// (the masks rebuilt for it as the analysis builds them).
+struct ToneRig {
+    cv::Mat picture;
+    PaddedBuffer buffer{picture};
     IQHDRToneEngine engine;
 
-    ProbeRamp()
-    {
-        buffer = std::make_unique<PaddedBuffer>(picture);
-        engine.setSource(*buffer->data);
-    }
+    explicit ToneRig(const cv::Mat &p) : picture(p) { engine.setSource(*buffer.data); }
 
-    const cv::Mat &weight(bool highlights) const
-    {
-        return highlights ? engine.highlightWeight : engine.shadowWeight;
-    }
+    const cv::Mat &weight(bool highlights) const { return highlights ? engine.highlightWeight : engine.shadowWeight; }
 
     void setMean(bool highlights, double mean)
     {
-        cv::Mat &mask = highlights ? engine.highlightMask : engine.shadowMask;
-        mask = cv::Mat::zeros(picture.size(), CV_8UC1);
-        mask.setTo(255, weight(highlights) >= mean);
+        (highlights ? engine.highlightMask : engine.shadowMask) = weight(highlights) >= mean;
         (highlights ? engine.highlightMean : engine.shadowMean) = cv::Scalar::all(mean);
     }
 
     cv::Mat pass(bool highlights, int v)
     {
         cv::Mat out;
-        if (highlights)
-            engine.recoverHighlights(picture, out, v);
-        else
-            engine.recoverShadows(picture, out, v);
+        const auto run = highlights ? &IQHDRToneEngine::recoverHighlights : &IQHDRToneEngine::recoverShadows;
+        (engine.*run)(picture, out, v);
         return out;
     }
 
     cv::Mat formula(bool highlights, double mean, int v) const
     {
-        const cv::Mat &mask = highlights ? engine.highlightMask : engine.shadowMask;
-        cv::Mat out(picture.size(), CV_8UC3);
-        for (int y = 0; y < picture.rows; ++y)
-            for (int x = 0; x < picture.cols; ++x)
-                for (int c = 0; c < 3; ++c)
-                    out.at<cv::Vec3b>(y, x)[c] = uchar(referenceByte(picture.at<cv::Vec3b>(y, x)[c],
-                                                                     weight(highlights).at<float>(y, x),
-                                                                     mask.at<uchar>(y, x) == 255, mean, v));
-        return out;
+        return referenceTonePass(picture, v, weight(highlights) >= mean, weight(highlights), mean);
     }
 };
 
@@ -184,14 +150,15 @@ void TestToneGreyAxis::greyAxisRisesForEveryMean_data()
 
 void TestToneGreyAxis::greyAxisRisesForEveryMean()
 {
-    // Every setting for means of the weight from 0.02 to 0.82: the probes keep
+    // Every setting for means of the weight from 0.02 to 0.9 (with 0.29 and
+    // 0.38, where the sky and the orange probe alone tell): the probes keep
     // detail; where the formula keeps it on its own, the pass is the
     // formula; a stronger setting never turns a grey brighter (darker, when
     // brightening) by more than a level.
     QFETCH(bool, highlights);
-    ProbeRamp ramp;
+    ToneRig ramp(referenceProbes());
     int kept = 0, mended = 0;
-    for (int m = 2; m <= 90; m += 8) {
+    for (const int m : {2, 10, 18, 26, 29, 34, 38, 42, 50, 58, 66, 74, 82, 90}) {
         const double mean = m / 100.0;
         ramp.setMean(highlights, mean);
         cv::Mat weaker = ramp.pass(highlights, 0);
@@ -255,20 +222,9 @@ void TestToneGreyAxis::coloursKeepChannelOrder()
     for (int x = 0; x < 64; ++x)
         for (int y = 0; y < 4; ++y)
             picture.at<cv::Vec3b>(64 * 64 + y, x) = cv::Vec3b::all(uchar(y * 64 + x));
-    PaddedBuffer buffer(picture);
-    IQHDRToneEngine engine;
-    engine.setSource(*buffer.data);
-    cv::Mat &mask = highlights ? engine.highlightMask : engine.shadowMask;
-    const cv::Mat &weight = highlights ? engine.highlightWeight : engine.shadowWeight;
-    mask = cv::Mat::zeros(picture.size(), CV_8UC1);
-    mask.setTo(255, weight >= mean);
-    (highlights ? engine.highlightMean : engine.shadowMean) = cv::Scalar::all(mean);
-
-    cv::Mat out;
-    if (highlights)
-        engine.recoverHighlights(picture, out, setting);
-    else
-        engine.recoverShadows(picture, out, setting);
+    ToneRig rig(picture);
+    rig.setMean(highlights, mean);
+    const cv::Mat out = rig.pass(highlights, setting);
     for (int y = 0; y < picture.rows; ++y)
         for (int x = 0; x < picture.cols; ++x) {
             const cv::Vec3b in = picture.at<cv::Vec3b>(y, x), o = out.at<cv::Vec3b>(y, x);
@@ -333,26 +289,15 @@ void TestToneGreyAxis::realPicturesKeepBlocksInOrder()
         picture = bgrMatOf(result);
     }
     QVERIFY(!picture.empty());
-    PaddedBuffer buffer(picture);
-    IQHDRToneEngine engine;
-    engine.setSource(*buffer.data);
-    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    ToneRig rig(picture);
     for (const auto &[highlight, shadow] : {std::pair(-25, 0), std::pair(-30, 0), std::pair(-50, 0), std::pair(-100, 0),
                                             std::pair(0, 50), std::pair(0, 100), std::pair(-50, 50)}) {
-        IQHDRToneParams p;
-        p.highlight = highlight;
-        p.shadow = shadow;
-        engine.setParams(p);
+        rig.engine.setParams({highlight, shadow});
         cv::Mat out;
-        engine.applyHighlightShadow(picture, out);
+        rig.engine.applyHighlightShadow(picture, out);
         const QString fault = blockFaults(picture, out);
-        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1 highlights %2 shadows %3: %4")
-                                                 .arg(tag).arg(highlight).arg(shadow).arg(fault)));
-        // For a person to look at: the door's and the pair's settings.
-        if (highlight == -30 || (highlight != 0 && shadow != 0))
-            QImage(out.data, out.cols, out.rows, int(out.step), QImage::Format_BGR888)
-                .save(QDir(testOutputDir())
-                          .filePath(QStringLiteral("greyaxis_%1_%2_%3.png").arg(tag).arg(highlight).arg(shadow)));
+        QVERIFY2(fault.isEmpty(),
+                 qPrintable(QStringLiteral("highlights %1 shadows %2: %3").arg(highlight).arg(shadow).arg(fault)));
     }
 }
 

@@ -35,31 +35,6 @@ cv::Mat makePicture(cv::Size size, uint64_t seed)
     return picture;
 }
 
-
-// The tone pass written out per pixel. Below -50 the exponent's strength
-// follows the slider at a fifth of the rate, reaching -0.15 (g = 0.4) at
-// -100; the divisor keeps the setting's own strength s.
-cv::Mat referenceTonePass(const cv::Mat &src, int v, const cv::Mat &mask, const cv::Mat &weight, double mean)
-{
-    const float s = float(v) / 100 * 0.25f;
-    const float e = v >= -50 ? s : (-50 + float(v + 50) / 5) / 100 * 0.25f;
-    cv::Mat out(src.size(), CV_8UC3);
-    for (int y = 0; y < src.rows; ++y)
-        for (int x = 0; x < src.cols; ++x) {
-            const float w = weight.at<float>(y, x);
-            const bool masked = mask.at<uchar>(y, x) == 255;
-            const float g = masked ? 1 + 4 * e : float(4 * e * w / mean + 1);
-            const float k = masked ? s : float(w / mean * s);
-            for (int c = 0; c < 3; ++c) {
-                const int byte = src.at<cv::Vec3b>(y, x)[c];
-                const double p = referenceFastPow(double(float(byte) / 255.0f), double(1 / g));
-                const float t = float(p / (1 - k));
-                out.at<cv::Vec3b>(y, x)[c] = t > 1 ? 255 : (t > 0 ? uchar(int(t * 255)) : 0);
-            }
-        }
-    return out;
-}
-
 bool identical(const cv::Mat &a, const cv::Mat &b)
 {
     return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
