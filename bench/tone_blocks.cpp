@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,15 @@ cv::Mat readBgr(const QString &path)
     for (int y = 0; y < image.height(); ++y)
         std::copy_n(image.constScanLine(y), size_t(image.width()) * 3, m.ptr<uchar>(y));
     return m;
+}
+
+// The picture in a buffer of the engine's own layout.
+std::unique_ptr<IQBGRData> bufferOf(const cv::Mat &bgr)
+{
+    std::unique_ptr<IQBGRData> data(IQBGRData::create(bgr.cols, bgr.rows));
+    for (int y = 0; y < bgr.rows; ++y)
+        std::copy_n(bgr.ptr<uchar>(y), size_t(bgr.cols) * 3, data->data + size_t(y) * data->bytesPerLine);
+    return data;
 }
 
 bool writePng(const cv::Mat &bgr, const QString &path)
@@ -201,24 +211,16 @@ Rises axisRises(int h, int s, double hMean, double sMean)
             inLuma.at<double>(a, t) = 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
         }
     }
-    IQBGRData *data = IQBGRData::create(256, kAxisCount);
-    for (int y = 0; y < kAxisCount; ++y)
-        std::copy_n(ramp.ptr<uchar>(y), 256 * 3, data->data + size_t(y) * data->bytesPerLine);
+    const std::unique_ptr<IQBGRData> data = bufferOf(ramp);
     IQHDRToneEngine engine;
     engine.setSource(*data);
-    engine.highlightMask = cv::Mat::zeros(ramp.size(), CV_8UC1);
-    engine.highlightMask.setTo(255, engine.highlightWeight >= hMean);
+    engine.highlightMask = engine.highlightWeight >= hMean;
     engine.highlightMean = cv::Scalar::all(hMean);
-    engine.shadowMask = cv::Mat::zeros(ramp.size(), CV_8UC1);
-    engine.shadowMask.setTo(255, engine.shadowWeight >= sMean);
+    engine.shadowMask = engine.shadowWeight >= sMean;
     engine.shadowMean = cv::Scalar::all(sMean);
-    IQHDRToneParams p;
-    p.highlight = h;
-    p.shadow = s;
-    engine.setParams(p);
+    engine.setParams({h, s});
     cv::Mat out;
     engine.applyHighlightShadow(ramp, out);
-    delete data;
     Rises rises{255, 255};
     for (int a = 0; a < kAxisCount; ++a)
         for (int t = 0; t + 8 < 256; ++t) {
@@ -295,12 +297,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
+    if (!saveDir.isEmpty())
+        QDir().mkpath(saveDir);
     const cv::Rect whole(0, 0, picture.cols, picture.rows);
     panel &= whole;
     crop &= whole;
-    IQBGRData *source = IQBGRData::create(picture.cols, picture.rows);
-    for (int y = 0; y < picture.rows; ++y)
-        std::copy_n(picture.ptr<uchar>(y), size_t(picture.cols) * 3, source->data + size_t(y) * source->bytesPerLine);
+    const std::unique_ptr<IQBGRData> source = bufferOf(picture);
     IQHDRToneEngine engine;
     engine.setSource(*source);
     const double hMean = engine.highlightMean[0], sMean = engine.shadowMean[0];
@@ -339,10 +341,7 @@ int main(int argc, char **argv)
         if (v < 0 && v != -50)
             pairs.emplace_back(v, -v);
     for (const auto &[h, s] : pairs) {
-        IQHDRToneParams p;
-        p.highlight = h;
-        p.shadow = s;
-        engine.setParams(p);
+        engine.setParams({h, s});
         engine.applyHighlightShadow(engine.source, out);
         char name[32];
         std::snprintf(name, sizeof name, "pair/%+d", s);
@@ -359,6 +358,5 @@ int main(int argc, char **argv)
             writePng(out(crop).clone(), QDir(cropDir).filePath(QStringLiteral("crop_highlights_%1.png").arg(v)));
         }
     }
-    delete source;
     return 0;
 }

@@ -80,10 +80,7 @@ int main(int argc, char **argv)
 
     cv::Mat out(engine.source.size(), CV_8UC3);
     for (const auto &[highlight, shadow] : passes) {
-        IQHDRToneParams p;
-        p.highlight = highlight;
-        p.shadow = shadow;
-        engine.setParams(p);
+        engine.setParams({highlight, shadow});
         std::vector<std::pair<double, double>> t;
         for (int r = 0; r < runs; ++r) {
             const double cpu = benchCpuMs();
