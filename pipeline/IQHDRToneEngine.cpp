@@ -227,6 +227,11 @@ void IQHDRToneEngine::tonePass(const cv::Mat &src, cv::Mat &dst, const IQToneStr
     const cv::Mat &weight = highlights ? highlightWeight : shadowWeight;
     if (mask.size() != src.size() || weight.size() != src.size())
         CV_Error(cv::Error::StsUnmatchedSizes, "the picture does not match the analysed source");
+    if (strength.changesNothing()) {
+        if (src.data != dst.data)
+            src.copyTo(dst);
+        return;
+    }
     prepareDestination(src, dst);
 
     if (!strength.followsFormula()) {

@@ -42,10 +42,11 @@ public:
     void applyHighlightShadow(const cv::Mat &src, cv::Mat &dst);
 
     // One tone pass with the highlight or the shadow maps, v in -100..100
-    // (values beyond act as the ends). Past -50 the exponent grows at a fifth
-    // of its rate, so no setting crushes the picture. Where the per-pixel
-    // formula would flatten texture or turn a brighter grey darker than a
-    // duller one, the pixels take other strengths (IQToneStrength).
+    // (values beyond act as the ends; 0 leaves the picture as it is). Past
+    // -50 the exponent grows at a fifth of its rate, so no setting crushes
+    // the picture. Where the per-pixel formula would flatten texture or turn
+    // a brighter grey darker than a duller one, the pixels take other
+    // strengths (IQToneStrength).
     void recoverHighlights(const cv::Mat &src, cv::Mat &dst, int v);
     void recoverShadows(const cv::Mat &src, cv::Mat &dst, int v);
 

@@ -22,17 +22,17 @@
 // textured block keeps.
 //
 // A setting between two that keep detail, a few settings apart, takes the
-// weaker one's formula. Otherwise every grey level gets an exponent and a
-// divisor of its own, from a walk over the settings: from the nearest
-// weaker setting whose formula keeps detail towards this one, each step
-// takes its formula's grey curve, lifts it where it rises too little
-// (lowers it, when brightening) so that it rises by half a level per level
-// between outputs 14 and 241 (a little elsewhere, flat only at 255), keeps
-// it no brighter (no darker) than the step before, and strengthens each
-// level's exponent and divisor, both together, until its grey meets that
-// curve. So a stronger setting never brightens (darkens) a grey, and since
-// both numbers only grow, every other byte of a pixel follows the slider the
-// same way.
+// weaker one's formula (when that is 0, no pass). Otherwise every grey level
+// gets an exponent and a divisor of its own, from a walk over the settings:
+// from the nearest weaker setting whose formula keeps detail towards this
+// one, each step takes its formula's grey curve, lifts it where it rises too
+// little (lowers it, when brightening) so that it rises by half a level per
+// level (0.7 when brightening) between outputs 7 and 249 (a little
+// elsewhere, flat only at 255), keeps it no brighter (no darker) than the
+// step before, and strengthens each level's exponent and divisor, both
+// together, until its grey meets that curve. So a stronger setting never
+// brightens (darkens) a grey, and since both numbers only grow, every other
+// byte of a pixel follows the slider the same way.
 //
 // The walk plans with the true power, and the rows of bytes are the true
 // power too: fastPow bends at every octave, and a walk that straightened
@@ -73,6 +73,10 @@ public:
     // Whether the pass is the per-pixel formula (of this setting, or of the
     // weaker one it is held at).
     bool followsFormula() const { return rows.empty(); }
+    // Whether the pass is setting 0, or held there: no pass at all, as the
+    // controls at 0 are (the formula there would still take a level off
+    // most bytes, fastPow dropping the low bits of its input).
+    bool changesNothing() const { return rows.empty() && strength == 0 && exponentStrength == 0; }
     // Whether the rows hold the first pass too: the pair is then one pass
     // over the picture, with this pass's weights.
     bool includesFirst() const { return combined; }

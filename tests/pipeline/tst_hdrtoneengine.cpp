@@ -409,6 +409,7 @@ void TestHDRToneEngine::tonePassOutOfRangeActsAsEnds()
     IQHDRToneEngine engine;
     engine.setSource(*buffer.data);
     for (const bool highlights : {true, false}) {
+        QVERIFY(identical(tonePass(engine, picture, highlights, 0), picture)); // 0 changes nothing
         QVERIFY(identical(tonePass(engine, picture, highlights, -300), tonePass(engine, picture, highlights, -100)));
         QVERIFY(identical(tonePass(engine, picture, highlights, 250), tonePass(engine, picture, highlights, 100)));
         QVERIFY(identical(tonePass(engine, picture, highlights, std::numeric_limits<int>::min()),
@@ -430,21 +431,23 @@ void TestHDRToneEngine::highlightShadowStartsFromSource()
     QCOMPARE(dst.data, target.data->data);
     QVERIFY(identical(target.mat(), picture));
     // Highlights then shadows equals the two passes run one after the other.
-    IQHDRToneParams p;
-    p.highlight = 40;
-    p.shadow = -30;
-    engine.setParams(p);
+    engine.setParams({40, -30});
     engine.applyHighlightShadow(engine.source, dst);
     cv::Mat step;
     engine.recoverHighlights(picture, step, 40);
     engine.recoverShadows(step, step, -30);
     QVERIFY(identical(target.mat(), step));
     // A second pass with another setting starts again from the source.
-    p.highlight = 10;
-    engine.setParams(p);
+    engine.setParams({10, -30});
     engine.applyHighlightShadow(engine.source, dst);
     engine.recoverHighlights(picture, step, 10);
     engine.recoverShadows(step, step, -30);
+    QVERIFY(identical(target.mat(), step));
+    // Shadows +1 on Highlights 40 lies in a short gap of the pair's detail
+    // rule next to 0 and takes setting 0: no second pass.
+    engine.setParams({40, 1});
+    engine.applyHighlightShadow(engine.source, dst);
+    engine.recoverHighlights(picture, step, 40);
     QVERIFY(identical(target.mat(), step));
 }
 
