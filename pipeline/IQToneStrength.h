@@ -96,10 +96,6 @@ public:
     // not follow the formula.
     const uint8_t *replacedRow(float w) const;
 
-    // The output byte of a channel byte b in a pixel of weight w (masked as
-    // the analysis masks), for a pass that does not include a first one.
-    uint8_t byteFor(float w, int b) const;
-
     // The weight the analysis gives the grey pixel (c, c, c), c = 0..255.
     static const float *greyWeights(bool highlights);
 
@@ -112,6 +108,9 @@ public:
     }
 
 private:
+    // The output byte of a channel byte b in a pixel of weight w (masked as
+    // the analysis masks), for a pass that does not include a first one.
+    uint8_t byteFor(float w, int b) const;
     void build(int v, const IQToneStrength *first);
     // Every level on the formula of setting v.
     void useFormula(int v);
